@@ -1,0 +1,159 @@
+#include "cli/Cli.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+struct Command {
+    const char* usage;
+    CommandFn run;
+};
+
+std::map<std::string, Command>& Commands()
+{
+    static std::map<std::string, Command> commands;
+    return commands;
+}
+
+std::string ProgramDir(const char* argv0)
+{
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) self = std::filesystem::absolute(argv0, ec);
+    return self.parent_path().string();
+}
+
+void PrintUsage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: tiaoqiong-cli [--tle FILE] [--site LON,LAT[,ALT_KM]] [--zone H] [--csv]\n"
+                 "                     [--data DIR] [--target N] [--start TIME] COMMAND ...\n"
+                 "TIME is local time \"yyyy/M/d H:mm:ss\" (optionally .zzz).\ncommands:\n");
+    for (const auto& [name, c] : Commands()) std::fprintf(to, "  %s\n", c.usage);
+}
+
+} // namespace
+
+RegisterCommand::RegisterCommand(const char* name, const char* usage, CommandFn fn)
+{
+    Commands()[name] = Command{usage, fn};
+}
+
+double ParseNumber(const std::string& text, const char* what)
+{
+    const auto v = platform::TextToFloat(text);
+    if (!v) throw UsageError(std::string("bad number for ") + what + ": \"" + text + "\"");
+    return *v;
+}
+
+int ParseInteger(const std::string& text, const char* what)
+{
+    const auto v = platform::TextToInt(text);
+    if (!v || *v < -2147483647LL || *v > 2147483647LL)
+        throw UsageError(std::string("bad integer for ") + what + ": \"" + text + "\"");
+    return int(*v);
+}
+
+std::vector<std::string> SplitCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name)
+{
+    const auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end()) return std::nullopt;
+    if (it + 1 == args.end()) throw UsageError(name + " needs a value");
+    std::string value = *(it + 1);
+    args.erase(it, it + 2);
+    return value;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name)
+{
+    const auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end()) return false;
+    args.erase(it);
+    return true;
+}
+
+std::string Full(double value)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    return buf;
+}
+
+std::string DataDir(const GlobalOptions& options)
+{
+    return options.dataDir.empty() ? options.programDir : options.dataDir;
+}
+
+} // namespace cli
+
+int main(int argc, char** argv)
+{
+    using namespace cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        GlobalOptions g;
+        g.programDir = ProgramDir(argv[0]);
+        if (TakeFlag(args, "--help") || TakeFlag(args, "-h")) {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (auto v = TakeOption(args, "--tle")) g.tleFile = *v;
+        if (auto v = TakeOption(args, "--site")) {
+            const auto parts = SplitCommas(*v);
+            if (parts.size() < 2 || parts.size() > 3)
+                throw UsageError("--site needs LON,LAT[,ALT_KM]");
+            SiteOption s;
+            s.lonDeg = ParseNumber(parts[0], "--site longitude");
+            s.latDeg = ParseNumber(parts[1], "--site latitude");
+            s.altKm = parts.size() == 3 ? ParseNumber(parts[2], "--site height") : 0.0;
+            if (s.lonDeg < -180 || s.lonDeg > 180 || s.latDeg < -90 || s.latDeg > 90)
+                throw UsageError("--site longitude must lie in [-180, 180] and latitude in [-90, 90]");
+            g.site = s;
+        }
+        if (auto v = TakeOption(args, "--zone")) {
+            g.zoneHours = ParseInteger(*v, "--zone");
+            if (*g.zoneHours < -12 || *g.zoneHours > 14) throw UsageError("--zone must lie in [-12, 14]");
+        }
+        g.csv = TakeFlag(args, "--csv");
+        if (auto v = TakeOption(args, "--data")) g.dataDir = *v;
+        if (auto v = TakeOption(args, "--target")) g.target = ParseInteger(*v, "--target");
+        if (auto v = TakeOption(args, "--start")) g.start = *v;
+        if (args.empty()) {
+            PrintUsage(stderr);
+            return 2;
+        }
+        const std::string name = args.front();
+        args.erase(args.begin());
+        const auto it = Commands().find(name);
+        if (it == Commands().end()) throw UsageError("unknown command \"" + name + "\" (see --help)");
+        return it->second.run(g, args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "tiaoqiong-cli: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tiaoqiong-cli: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,25 @@
+// The one file reader and writer. Writes replace a file atomically, so a crash or a
+// full disk never leaves a truncated data file behind.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Splits at CR LF, LF or CR; a final line end makes no empty last line.
+std::vector<std::string> SplitLines(std::string_view text);
+// Lines of a text file, converted from GBK to UTF-8 when gbk is set.
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path, bool gbk);
+// Writes the lines with CR LF, converted to GBK when gbk is set. Fails (and writes
+// nothing) when a line cannot be represented in GBK.
+bool WriteLinesAtomic(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                      bool gbk);
+
+} // namespace platform

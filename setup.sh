@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds, and then runs the program or the tests.
+#   bash setup.sh run    build, then start the program
+#   bash setup.sh test   build, then run every test
+#   bash setup.sh build  build only
+set -euo pipefail
+cd "$(dirname "$0")"
+what=${1:-run}
+
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libjpeg-dev fonts-wqy-microhei nginx-light nodejs xvfb xauth)
+if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${packages[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+
+case "$what" in
+  run)
+    exec build/bin/tiaoqiong-cli look "$(date +'%Y/%-m/%-d %H:%M:%S')"
+    ;;
+  test)
+    cd build && ctest --output-on-failure -j"$(nproc)"
+    ;;
+  build) ;;
+  *) echo "usage: bash setup.sh run|test|build" >&2; exit 2 ;;
+esac

@@ -1,0 +1,100 @@
+#include "platform/FrameworkDate.h"
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace platform;
+
+TEST(FrameworkDate, EncodesTheFrameworkEpochAndKnownDates)
+{
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
+    EXPECT_EQ(EncodeDate(2022, 1, 1), 44562.0);  // a value any spreadsheet shows
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(EncodeDate(2021, 5, 2) + EncodeTime(18, 0, 0, 0), y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s, ms}), std::vector<int>({2021, 5, 2, 18, 0, 0, 0}));
+}
+
+TEST(FrameworkDate, ConversionsKeepMillisecondsAndApplyTheZone)
+{
+    // 1999 microseconds past the second keep 1 millisecond.
+    const orbit::DateTime t(2022, 11, 8, 3, 0, 0, 1999);
+    const double v = ToFrameworkDate(t);
+    EXPECT_EQ(FromFrameworkDate(v), orbit::DateTime(2022, 11, 8, 3, 0, 0, 1000));
+    EXPECT_EQ(LocalToUtc(EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0), 8),
+              orbit::DateTime(2022, 11, 7, 19, 0, 0, 0));
+    EXPECT_EQ(UtcToLocal(orbit::DateTime(2022, 11, 7, 19, 0, 0, 0), 8),
+              EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0));
+    EXPECT_EQ(DayNumber(44562.75), 44562);
+    EXPECT_DOUBLE_EQ(DayFraction(44562.75), 0.75);
+}
+
+TEST(Text, NumbersRoundTripAndRejectGarbage)
+{
+    struct Case { double v; const char* text; } cases[] = {
+        {120.0, "120"}, {28.0178, "28.0178"}, {-2.0, "-2"}, {0.1, "0.1"}, {1e-5, "1E-5"},
+        {1.5e20, "1.5E+20"}, {0.0, "0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FloatToText(c.v), c.text);
+        EXPECT_EQ(TextToFloat(c.text), c.v) << c.text;
+    }
+    for (const char* bad : {"", " ", "abc", "1.2.3", "12abc", "nan", "inf", "0x10", "1,5"})
+        EXPECT_FALSE(TextToFloat(bad).has_value()) << bad;
+    EXPECT_EQ(TextToFloat(" 3.5 "), 3.5);
+    EXPECT_EQ(TextToInt("50"), 50);
+    EXPECT_EQ(TextToInt("-7"), -7);
+    for (const char* bad : {"", "5.0", "x", "99999999999999999999"})
+        EXPECT_FALSE(TextToInt(bad).has_value()) << bad;
+}
+
+TEST(Text, DateTextsFormatAndParseBack)
+{
+    const double v = EncodeDate(2021, 5, 2) + EncodeTime(18, 0, 0, 0);
+    EXPECT_EQ(DateTimeToText(v), "2021/5/2 18:00:00");
+    EXPECT_EQ(DateTimeToText(EncodeDate(2021, 5, 2)), "2021/5/2");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:mm:ss.zzz", v + EncodeTime(0, 3, 4, 7)),
+              "2021-05-02 18:03:04.007");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", v), "2021-05-02");
+    EXPECT_EQ(TextToDateTime("2021/5/2 18:00:00"), v);
+    EXPECT_EQ(TextToDateTime("2021/5/2"), EncodeDate(2021, 5, 2));
+    EXPECT_EQ(TextToDateTime("2021-05-02 18:00:00.5"), v + EncodeTime(0, 0, 0, 500));
+    for (const char* bad : {"", "2021/13/1", "2021/2/29", "2021/5/2 24:00:00", "2021/5/2 18:00:00x",
+                            "yesterday", "2021/5"})
+        EXPECT_FALSE(TextToDateTime(bad).has_value()) << bad;
+}
+
+TEST(Gbk, ConvertsBothWaysAndNeverSplitsACharacter)
+{
+    const std::string name = "中国空间站";
+    const auto gbk = Utf8ToGbk(name);
+    ASSERT_TRUE(gbk.has_value());
+    EXPECT_EQ(gbk->size(), 10u);
+    EXPECT_EQ(GbkToUtf8(*gbk), name);
+    EXPECT_EQ(CutGbk(*gbk, 5).size(), 4u);
+    EXPECT_EQ(CutUtf8AsGbk(name, 5), "中国");
+    // A cut double-byte character becomes a replacement character, not a crash.
+    EXPECT_EQ(GbkToUtf8(gbk->substr(0, 3)), "中\xEF\xBF\xBD");
+    EXPECT_FALSE(Utf8ToGbk("\xF0\x9F\x98\x80").has_value());  // emoji: not in GBK
+}
+
+TEST(Files, LineEndsAndAtomicWrites)
+{
+    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+    const auto dir = std::filesystem::temp_directory_path() / ("tq_platform_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "set.dat";
+    ASSERT_TRUE(WriteLinesAtomic(file, {"120", "中国"}, true));
+    EXPECT_EQ(*ReadFileBytes(file), "120\r\n\xD6\xD0\xB9\xFA\r\n");
+    EXPECT_EQ(*ReadLines(file, true), (std::vector<std::string>{"120", "中国"}));
+    // A line GBK cannot hold fails the write and leaves the old file as it was.
+    EXPECT_FALSE(WriteLinesAtomic(file, {"\xF0\x9F\x98\x80"}, true));
+    EXPECT_EQ(*ReadLines(file, true), (std::vector<std::string>{"120", "中国"}));
+    EXPECT_FALSE(ReadLines(dir / "missing.dat", true).has_value());
+    EXPECT_FALSE(WriteFileAtomic(dir / "no" / "such" / "dir", "x"));
+    std::filesystem::remove_all(dir);
+}
