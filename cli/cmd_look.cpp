@@ -1,0 +1,77 @@
+// look TIME: where the target stands from the site at a local time, and the point under it.
+#include "cli/Cli.h"
+#include "cli/Context.h"
+#include "orbit/Angles.h"
+#include "orbit/Observer.h"
+#include "orbit/SGP4.h"
+#include "orbit/Tle.h"
+#include "platform/FrameworkDate.h"
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The program's home site and zone when none is given.
+constexpr cli::SiteOption kDefaultSite{120.0, 28.0, 0.1};
+constexpr int kDefaultZone = 8;
+
+int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& args)
+{
+    if (args.empty()) throw cli::UsageError("look needs TIME (local \"yyyy/M/d H:mm:ss\")");
+    // The date and the time of day may arrive as two arguments.
+    std::string timeText;
+    for (const auto& arg : args) timeText += (timeText.empty() ? "" : " ") + arg;
+    const auto local = platform::TextToDateTime(timeText);
+    if (!local) throw cli::UsageError("bad time \"" + timeText + "\" (want yyyy/M/d H:mm:ss)");
+
+    const cli::TleLines lines = cli::LoadTleLines(options);
+    std::optional<orbit::SGP4> sgp4;
+    try {
+        sgp4.emplace(orbit::Tle(lines.name, lines.line1, lines.line2));
+    } catch (const std::exception& e) {
+        throw cli::UsageError(std::string("element set: ") + e.what());
+    }
+
+    const cli::SiteOption site = options.site.value_or(kDefaultSite);
+    const orbit::DateTime utc = platform::LocalToUtc(*local, options.zoneHours.value_or(kDefaultZone));
+    orbit::Observer observer(site.latDeg, site.lonDeg, site.altKm);
+    // Propagator failures (a decayed set, say) reach main, which reports them with exit 1.
+    const auto state = sgp4->FindPosition(utc);
+    const auto look = observer.GetLookAngle(state);
+    const auto under = orbit::InertialToGeodetic(state);
+
+    const std::string values[7] = {
+        cli::Full(orbit::RadiansToDegrees(look.azimuth)),
+        cli::Full(orbit::RadiansToDegrees(look.elevation)),
+        cli::Full(look.range),
+        cli::Full(look.rangeRate),
+        cli::Full(orbit::RadiansToDegrees(under.latitude)),
+        cli::Full(orbit::RadiansToDegrees(under.longitude)),
+        cli::Full(under.altitude)};
+    if (options.csv) {
+        std::printf("time,az_deg,el_deg,range_km,range_rate_km_s,lat_deg,lon_deg,height_km\n");
+        std::printf("%s,%s,%s,%s,%s,%s,%s,%s\n", timeText.c_str(), values[0].c_str(),
+                    values[1].c_str(), values[2].c_str(), values[3].c_str(), values[4].c_str(),
+                    values[5].c_str(), values[6].c_str());
+        return 0;
+    }
+    std::printf("time         %s (local)\n", timeText.c_str());
+    std::printf("azimuth      %s deg\n", values[0].c_str());
+    std::printf("elevation    %s deg\n", values[1].c_str());
+    std::printf("range        %s km\n", values[2].c_str());
+    std::printf("range rate   %s km/s\n", values[3].c_str());
+    std::printf("latitude     %s deg\n", values[4].c_str());
+    std::printf("longitude    %s deg\n", values[5].c_str());
+    std::printf("height       %s km\n", values[6].c_str());
+    return 0;
+}
+
+const cli::RegisterCommand reg("look", "look TIME   azimuth, elevation, range and the point below",
+                               &RunLook);
+
+} // namespace

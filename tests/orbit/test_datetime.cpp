@@ -1,0 +1,153 @@
+// Calendar, Julian date and sidereal angle of the UTC instant type.
+#include "orbit/Angles.h"
+#include "orbit/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using orbit::DateTime;
+using orbit::kPi;
+
+TEST(DateTime, OriginAndJ2000)
+{
+    EXPECT_EQ(DateTime().Ticks(), 0);
+    EXPECT_EQ(DateTime(1, 1, 1).Ticks(), 0);
+    EXPECT_DOUBLE_EQ(DateTime().JulianDate(), 1721425.5);
+    EXPECT_DOUBLE_EQ(DateTime(2000, 1, 1, 12, 0, 0).JulianDate(), 2451545.0);
+}
+
+// Walks every day of the calendar: each date is one day after the one before, and
+// splitting its ticks gives the date back. This covers the month tables, every
+// century rule and the 4/100/400-year cycle edges of the split.
+TEST(DateTime, EveryDateRoundTrips)
+{
+    int64_t expectedDay = 0;
+    int failures = 0;
+    for (int y = 1; y <= 9999 && failures < 5; ++y) {
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= DateTime::DaysInMonth(y, m); ++d) {
+                const DateTime t(y, m, d, 23, 59, 59, 999999);
+                int yy, mm, dd;
+                t.FromTicks(yy, mm, dd);
+                if (DateTime::AbsoluteDays(y, m, d) != expectedDay || yy != y || mm != m ||
+                    dd != d) {
+                    ADD_FAILURE() << y << "-" << m << "-" << d << " split as " << yy << "-"
+                                  << mm << "-" << dd;
+                    ++failures;
+                }
+                ++expectedDay;
+            }
+        }
+    }
+    EXPECT_EQ(expectedDay, 3652059);
+}
+
+TEST(DateTime, LeapDaysAndDayOfYear)
+{
+    // 1900 and 2100 have no 29 February; 2000 has one.
+    EXPECT_EQ(DateTime(1900, 2, 28).AddDays(1), DateTime(1900, 3, 1));
+    EXPECT_EQ(DateTime(2000, 2, 28).AddDays(1).Day(), 29);
+    EXPECT_EQ(DateTime(2000, 2, 28).AddDays(2), DateTime(2000, 3, 1));
+    EXPECT_EQ(DateTime(2100, 2, 28).AddDays(1), DateTime(2100, 3, 1));
+    EXPECT_EQ(DateTime(2024, 12, 31).DayOfYearOf(), 366);
+    EXPECT_EQ(DateTime(2023, 12, 31).DayOfYearOf(), 365);
+    EXPECT_FALSE(DateTime::IsLeapYear(1900));
+    EXPECT_TRUE(DateTime::IsLeapYear(2000));
+    EXPECT_FALSE(DateTime::IsLeapYear(2100));
+}
+
+TEST(DateTime, TimeOfDayParts)
+{
+    const DateTime t(2021, 5, 2, 18, 7, 9, 123456);
+    EXPECT_EQ(t.Hour(), 18);
+    EXPECT_EQ(t.Minute(), 7);
+    EXPECT_EQ(t.Second(), 9);
+    EXPECT_EQ(t.Microsecond(), 123456);
+}
+
+TEST(DateTime, AddTruncatesTowardZero)
+{
+    EXPECT_EQ(DateTime(2022, 11, 8, 3, 0, 0).AddHours(-8), DateTime(2022, 11, 7, 19, 0, 0));
+    const DateTime t(2022, 1, 1, 0, 0, 1);
+    // 1.5 and -1.5 microseconds both lose their half.
+    EXPECT_EQ((t.AddSeconds(1.5e-6) - t).Ticks(), 1);
+    EXPECT_EQ((t.AddSeconds(-1.5e-6) - t).Ticks(), -1);
+    EXPECT_EQ((t.AddMinutes(1.0) - t).Ticks(), 60000000);
+    EXPECT_EQ((t.AddDays(-1.0) - t).Ticks(), -86400000000LL);
+    // A hundredth of a second is whole in ticks, so stepping by it never drifts.
+    DateTime s = t;
+    for (int i = 0; i < 100000; ++i) s = s.AddSeconds(0.01);
+    EXPECT_EQ(s, t.AddSeconds(1000.0));
+}
+
+TEST(DateTime, Compare)
+{
+    const DateTime a(2022, 1, 1), b(2022, 1, 2);
+    EXPECT_EQ(a.Compare(b), -1);
+    EXPECT_EQ(b.Compare(a), 1);
+    EXPECT_EQ(a.Compare(DateTime(2022, 1, 1)), 0);
+}
+
+TEST(DateTime, ElementEpochForm)
+{
+    EXPECT_EQ(DateTime(2022, 287.5), DateTime(2022, 10, 14, 12, 0, 0));
+    EXPECT_EQ(DateTime(2024, 366.0), DateTime(2024, 12, 31));
+    EXPECT_EQ(DateTime(2000, 1.0), DateTime(2000, 1, 1));
+}
+
+TEST(DateTime, InvalidPartsAreRefused)
+{
+    const auto message = [](auto make) -> std::string {
+        try {
+            make();
+        } catch (const std::logic_error& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(message([] { DateTime(2023, 2, 29); }), "Invalid date");
+    EXPECT_EQ(message([] { DateTime(2023, 13, 1); }), "Invalid date");
+    EXPECT_EQ(message([] { DateTime(0, 1, 1); }), "Invalid date");
+    EXPECT_EQ(message([] { DateTime(2023, 1, 1, 24); }), "Invalid date");
+    EXPECT_EQ(message([] { DateTime(2023, 1, 1, 0, 0, 0, 1000000); }), "Invalid date");
+    EXPECT_EQ(message([] { DateTime::IsLeapYear(10000); }), "Invalid year");
+    EXPECT_EQ(message([] { DateTime::DaysInMonth(2023, 0); }), "Invalid year and month");
+    EXPECT_EQ(message([] { DateTime::DayOfYear(2023, 4, 31); }), "Invalid year, month and day");
+}
+
+TEST(DateTime, SiderealAngle)
+{
+    // IAU 1982 value at J2000.0: 280.4606184 degrees; 2e-9 rad covers its 7 decimals.
+    const DateTime j2000(2000, 1, 1, 12, 0, 0);
+    EXPECT_NEAR(j2000.GreenwichSiderealTime(), 280.4606184 * kPi / 180.0, 2e-9);
+    // 2000-01-01 0h UT: 6h 39m 52.2707s (the polynomial at T = -0.5/36525, no day fraction);
+    // 1e-8 rad is about 0.1 ms of sidereal time, the precision of that figure.
+    EXPECT_NEAR(DateTime(2000, 1, 1).GreenwichSiderealTime(),
+                (6.0 * 3600.0 + 39.0 * 60.0 + 52.2707) / 240.0 * kPi / 180.0, 1e-8);
+    // One solar day advances the angle by about 0.9856 degrees.
+    const double step = orbit::WrapTwoPi(DateTime(2022, 3, 2, 5).GreenwichSiderealTime() -
+                                         DateTime(2022, 3, 1, 5).GreenwichSiderealTime());
+    EXPECT_NEAR(step * 180.0 / kPi, 0.98564736, 1e-6);
+    const double lon = 2.0;
+    EXPECT_NEAR(j2000.LocalSiderealTime(lon),
+                orbit::WrapTwoPi(j2000.GreenwichSiderealTime() + lon), 1e-15);
+}
+
+TEST(Angles, Wrapping)
+{
+    EXPECT_DOUBLE_EQ(orbit::WrapPlusMinusPi(kPi), -kPi);
+    EXPECT_DOUBLE_EQ(orbit::WrapPlusMinusPi(-kPi), -kPi);
+    EXPECT_DOUBLE_EQ(orbit::WrapTwoPi(-0.5), 2.0 * kPi - 0.5);
+    EXPECT_DOUBLE_EQ(orbit::WrapTwoPi(2.0 * kPi), 0.0);
+    EXPECT_DOUBLE_EQ(orbit::QuadrantArcTangent(1.0, 0.0), kPi / 2.0);
+    EXPECT_DOUBLE_EQ(orbit::QuadrantArcTangent(-1.0, 0.0), 3.0 * kPi / 2.0);
+    EXPECT_DOUBLE_EQ(orbit::QuadrantArcTangent(1.0, -1.0), 3.0 * kPi / 4.0);
+    EXPECT_DOUBLE_EQ(orbit::QuadrantArcTangent(-1.0, -1.0), 5.0 * kPi / 4.0);
+}
+
+} // namespace
