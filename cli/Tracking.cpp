@@ -1,0 +1,116 @@
+#include "cli/Tracking.h"
+
+#include "cli/Context.h"
+#include "orbit/SGP4.h"
+#include "orbit/Tle.h"
+#include "platform/FrameworkDate.h"
+#include "platform/Text.h"
+#include "tracking/Settings.h"
+#include "tracking/Startup.h"
+
+#include <cstdio>
+
+namespace cli {
+
+void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state)
+{
+    state.appFolder = DataDir(options);
+    if (options.tleFile.empty()) {
+        const auto r = tracking::LoadStartupState(state, false);
+        if (r.outcome == tracking::StartupOutcome::FileMissing)
+            throw UsageError("cannot read " + (state.appFolder / "kjz.dat").string() +
+                             " (use --data DIR or --tle FILE)");
+        if (r.outcome == tracking::StartupOutcome::ElementsUnreadable)
+            throw UsageError("the first record of " + (state.appFolder / "kjz.dat").string() +
+                             " cannot be read");
+        if (options.target && *options.target != 0) {
+            if (tracking::LoadTarget(state, state.elementList, *options.target) <= 0)
+                throw UsageError("kjz.dat has no readable record " + std::to_string(*options.target));
+            state.currentTarget = *options.target;
+        }
+    } else {
+        state.zoneHours = tracking::ZoneWithDaylight();
+        state.standardZoneHours = tracking::StandardZone();
+        tracking::LoadSettings(state);
+        const TleLines t = LoadTleLines(options);
+        state.tleLine1 = t.line1;
+        state.tleLine2 = t.line2;
+    }
+    if (options.site) {
+        state.siteLongitude = options.site->lonDeg;
+        state.siteLatitude = options.site->latDeg;
+        state.siteAltitude = options.site->altKm;
+    }
+    if (options.zoneHours) state.zoneHours = *options.zoneHours;
+    try {
+        tracking::BuildTrackingObjects(state);
+    } catch (const std::exception& e) {
+        throw UsageError(std::string("element set rejected: ") + e.what());
+    }
+}
+
+double StartTime(const GlobalOptions& options)
+{
+    if (options.start.empty()) return platform::Now();
+    const auto v = platform::TextToDateTime(options.start);
+    if (!v) throw UsageError("bad time for --start: \"" + options.start + "\" (use yyyy/M/d H:mm:ss)");
+    return *v;
+}
+
+std::string CsvTime(double value)
+{
+    return value == 0.0 ? std::string() : platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value);
+}
+
+namespace {
+
+size_t DisplayWidth(const std::string& s)
+{
+    size_t width = 0;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        // Two-byte sequences (such as the degree sign) are narrow; CJK is three bytes, wide.
+        width += len >= 3 ? 2 : 1;
+        i += len;
+    }
+    return width;
+}
+
+} // namespace
+
+void PrintGrid(const predict::Grid& grid)
+{
+    std::array<size_t, 6> widths{};
+    for (const auto& row : grid)
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    for (const auto& row : grid) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (widths[c] == 0) continue;
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+std::string CsvLine(const std::vector<std::string>& cells)
+{
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) line += ',';
+        const std::string& c = cells[i];
+        if (c.find_first_of(",\"\n") == std::string::npos) {
+            line += c;
+        } else {
+            line += '"';
+            for (char ch : c) line += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            line += '"';
+        }
+    }
+    return line;
+}
+
+} // namespace cli

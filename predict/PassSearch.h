@@ -1,0 +1,48 @@
+// Passes over the site: rise, culmination, set, the 10-degree stretch, and the part that
+// is visible to the naked eye (station sunlit, sky dark, at least 10 degrees up).
+#pragma once
+
+#include "astro/Ephemeris.h"
+#include "predict/EventRecord.h"
+#include "predict/SearchContext.h"
+
+namespace predict {
+
+inline constexpr double kTenDegrees = 0.17453292519943295;
+inline constexpr double kElevenDegrees = 11.0 * 0.017453292519943295;
+inline constexpr double kShadowRadiusKm = 6371.0;
+inline constexpr double kSunRadiusKm = 695990.0;
+inline constexpr double kAstronomicalUnitKm = 149597870.0;
+
+// Crossing searches on UTC instants (each has a fixed step limit; at the limit the
+// current moment is the result).
+orbit::DateTime FindRise(const SearchContext& c, orbit::DateTime t);
+orbit::DateTime FindSet(const SearchContext& c, orbit::DateTime t);
+orbit::DateTime FindCulmination(const SearchContext& c, orbit::DateTime t, double& elevation);
+orbit::DateTime FindRisingTen(const SearchContext& c, orbit::DateTime rise);
+orbit::DateTime FindFallingTen(const SearchContext& c, orbit::DateTime set);
+
+// Passes from a local start over 'days' days into list (at most capacity); times in
+// local zone time on return. With onlyVisible, passes without a visible part are dropped.
+int PassSearch(const SearchContext& c, orbit::DateTime startLocal, SearchRecord* list,
+               int capacity, int days, bool onlyVisible);
+
+// Decides visibility and narrows slots 2, 4, 5, 6, 7, 8 (UTC times).
+bool PassVisibility(const SearchContext& c, SearchRecord& r);
+
+// The station's position for the shadow test: its sub-point turned into (ra, dec, km).
+astro::SphericalPosition StationPosition(const SearchContext& c, const orbit::DateTime& utc);
+// Station sunlit and sky dark at the site.
+bool IsPointVisible(const SearchContext& c, const orbit::DateTime& utc,
+                    const astro::SphericalPosition& station);
+
+// Framework-date form: runs the search from a local framework value into list.
+int PassSearch(const SearchContext& c, double startLocal, EventList& list, bool onlyVisible);
+
+// A visible pass of whole-degree elevation E with the Sun at the given altitude.
+bool IsRecommended(int elevationDeg, double sunAltitudeDeg);
+
+// The cells of the pass list (header and one row per pass).
+Grid PassListCells(const SearchContext& c, const EventList& list, bool onlyVisible);
+
+} // namespace predict

@@ -1,0 +1,257 @@
+#include "predict/TransitSearch.h"
+
+#include "astro/Ephemeris.h"
+#include "platform/FrameworkDate.h"
+#include "platform/Text.h"
+#include "predict/PassSearch.h"
+
+#include <cmath>
+#include <exception>
+#include <thread>
+
+namespace predict {
+
+using orbit::DateTime;
+
+namespace {
+
+const orbit::Duration kSecond(orbit::TicksPerSecond);
+
+} // namespace
+
+void BodyAzimuthAltitude(const SearchContext& c, TransitBody body, const DateTime& utc,
+                         double& azimuth, double& altitude)
+{
+    const astro::SphericalPosition eq = body == TransitBody::Sun
+                                            ? astro::SunEquatorial(utc, 10)
+                                            : astro::MoonTopocentric(utc, 10, c.site);
+    const astro::SphericalPosition h = astro::BodyHorizontal(utc, eq, c.site);
+    azimuth = double(h.angle1 + astro::kPi);
+    altitude = double(h.angle2);
+}
+
+double TransitSeparationDeg(double bodyAz, double bodyAlt, double stationAz, double stationAlt)
+{
+    double dA = std::fabs(bodyAz - stationAz);
+    if (dA > M_PI) dA = 2.0 * M_PI - dA;
+    const double dAScaled = dA * std::cos(stationAlt);
+    const double dh = std::fabs(bodyAlt - stationAlt);
+    return std::acos(std::cos(dAScaled) * std::cos(dh)) * 180.0 / M_PI;
+}
+
+namespace {
+
+// Finishes a transit record at its end moment e (local) with the station's elevation there.
+void CloseTransit(const SearchContext& c, TransitBody body, SearchRecord& r, const DateTime& e,
+                  double stationElevation)
+{
+    r.endTime = e;
+    r.peakTime = DateTime((r.startTime.Ticks() + e.Ticks()) / 2);
+    r.peakElevation = stationElevation;
+    if (body == TransitBody::Moon) {
+        const auto sun = astro::SunHorizontalLocal(r.peakTime, 10, c.site);
+        r.nightFlag = sun.angle2 < 0;
+    }
+}
+
+} // namespace
+
+int TransitSearchPlain(const SearchContext& c, TransitBody body, DateTime startLocal,
+                       SearchRecord* list, int capacity, int days)
+{
+    SearchRecord passes[kEventCapacity];
+    const int passCount = PassSearch(c, startLocal, passes, kEventCapacity, days, false);
+    const double zone = double(c.site.zoneHours);
+    int count = 0;
+    for (int p = 0; p < passCount && count < capacity; ++p) {
+        const SearchRecord& pass = passes[p];
+        bool inside = false;
+        for (DateTime e = pass.riseTime; e < pass.setTime; e = e + kSecond) {
+            const DateTime u = e.AddHours(-zone);
+            const orbit::LookAngle look = c.Look(u);
+            double ab, hb;
+            BodyAzimuthAltitude(c, body, u, ab, hb);
+            if (hb > kMinBodyAltitude) {
+                const double s = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
+                if (s > kDiscRadiusDeg && inside) {
+                    CloseTransit(c, body, list[count], e, look.elevation);
+                    ++count;
+                    break;
+                }
+                if (s <= kDiscRadiusDeg && !inside) {
+                    list[count] = pass;
+                    list[count].startTime = e;
+                    inside = true;
+                }
+                if (s < 5.0 * kDiscRadiusDeg) e = e.AddSeconds(-0.99);
+            }
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// Bound on how fast the Sun or the Moon can change altitude or move across the sky seen
+// from the ground: the Earth's rotation (0.00418 deg/s) plus the Moon's own motion and
+// parallax (below 0.0002 deg/s), with room to spare.
+constexpr double kBodyRateRadPerSec = 0.005 * M_PI / 180.0;
+// Steps between two exact evaluations of the body while the station is far from it.
+constexpr int kAnchorSeconds = 10;
+
+struct BodySample {
+    DateTime time;
+    double az = 0, alt = 0;
+};
+
+// One pass of the fast search: the same steps as the plain loop, except that in a
+// one-second step the body is computed only when the station might be within the fine
+// zone. The body is sampled exactly every kAnchorSeconds; between two samples its place
+// lies within the samples' spread plus the rate bound, and the separation as measured
+// changes by at most |dAzimuth| + |dAltitude| (both terms of it are 1-Lipschitz), so a
+// step whose separation exceeds the fine zone by more than that cannot do anything.
+bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord& pass, SearchRecord& out)
+{
+    const double zone = double(c.site.zoneHours);
+    const double seconds = double((pass.setTime - pass.riseTime).Ticks()) / 1e6;
+    BodySample a, b;
+    a.time = pass.riseTime.AddHours(-zone);
+    BodyAzimuthAltitude(c, body, a.time, a.az, a.alt);
+    // The body never reaches 10 degrees during the pass: no step can count.
+    if (a.alt + kBodyRateRadPerSec * (seconds + 1.0) <= kMinBodyAltitude) return false;
+    b.time = a.time;
+    b.az = a.az;
+    b.alt = a.alt;
+
+    bool inside = false;
+    const double fine = 5.0 * kDiscRadiusDeg;
+    for (DateTime e = pass.riseTime; e < pass.setTime; e = e + kSecond) {
+        const DateTime u = e.AddHours(-zone);
+        if (!inside) {
+            // Bracket u by two exact samples of the body.
+            if (u < a.time || u > b.time) {
+                a.time = u;
+                BodyAzimuthAltitude(c, body, a.time, a.az, a.alt);
+                b.time = u.AddSeconds(kAnchorSeconds);
+                BodyAzimuthAltitude(c, body, b.time, b.az, b.alt);
+            }
+            double dAz = std::fabs(b.az - a.az);
+            if (dAz > M_PI) dAz = 2.0 * M_PI - dAz;
+            const double spread = dAz + std::fabs(b.alt - a.alt) +
+                                  2.0 * kBodyRateRadPerSec * kAnchorSeconds;
+            const double highest = std::max(a.alt, b.alt) + spread;
+            if (highest <= kMinBodyAltitude) continue;  // the body is too low in this step
+            const orbit::LookAngle look = c.Look(u);
+            const double nearest = TransitSeparationDeg(a.az, a.alt, look.azimuth, look.elevation) -
+                                   spread * 180.0 / M_PI;
+            if (nearest >= fine) continue;  // not even the fine zone can be reached
+        }
+        // The plain step, unchanged.
+        const orbit::LookAngle look = c.Look(u);
+        double ab, hb;
+        BodyAzimuthAltitude(c, body, u, ab, hb);
+        if (hb > kMinBodyAltitude) {
+            const double s = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
+            if (s > kDiscRadiusDeg && inside) {
+                CloseTransit(c, body, out, e, look.elevation);
+                return true;
+            }
+            if (s <= kDiscRadiusDeg && !inside) {
+                out = pass;
+                out.startTime = e;
+                inside = true;
+            }
+            if (s < fine) e = e.AddSeconds(-0.99);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int TransitSearch(const SearchContext& c, TransitBody body, DateTime startLocal, SearchRecord* list,
+                  int capacity, int days)
+{
+    SearchRecord passes[kEventCapacity];
+    const int passCount = PassSearch(c, startLocal, passes, kEventCapacity, days, false);
+
+    // Passes are independent: two threads take alternate passes, each with its own
+    // propagator and observer (their caches are not shared), then the rows are taken in
+    // pass order as the plain search takes them.
+    SearchRecord found[kEventCapacity];
+    bool hit[kEventCapacity] = {};
+    const auto work = [&](const SearchContext& ctx, int first) {
+        for (int p = first; p < passCount; p += 2) hit[p] = TransitInPass(ctx, body, passes[p], found[p]);
+    };
+    orbit::SGP4 sgp4Copy = c.sgp4;
+    orbit::Observer observerCopy = c.observer;
+    const SearchContext second{sgp4Copy, observerCopy, c.site, c.standardMagnitude, c.targetSize};
+    std::exception_ptr failure;
+    std::thread helper([&] {
+        try {
+            work(second, 1);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        work(c, 0);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure) std::rethrow_exception(failure);
+
+    int count = 0;
+    for (int p = 0; p < passCount && count < capacity; ++p)
+        if (hit[p]) list[count++] = found[p];
+    return count;
+}
+
+int TransitSearch(const SearchContext& c, TransitBody body, double startLocal, EventList& list)
+{
+    SearchRecord found[kEventCapacity];
+    const int n = TransitSearch(c, body, platform::FromFrameworkDate(startLocal), found,
+                                kEventCapacity, kSearchDays);
+    list.Clear();
+    for (int i = 0; i < n; ++i) {
+        EventRecord e = ToEventRecord(found[i]);
+        // The list carries slots 1-8 (and 13 for the Moon) only.
+        e.peakRange = 0;
+        e.visibleFlag = false;
+        e.culminationUtc = DateTime();
+        e.culminationElevation = 0;
+        if (body == TransitBody::Sun) e.nightFlag = false;
+        list.records[size_t(i)] = e;
+    }
+    list.count = n;
+    return n;
+}
+
+Grid TransitListCells(const SearchContext& c, TransitBody body, const EventList& list)
+{
+    Grid grid;
+    grid.push_back({"日期", "时间", "仰角", "视大小", "", ""});
+    int previousDay = 0;
+    for (int i = 0; i < list.count; ++i) {
+        const EventRecord& r = list.records[size_t(i)];
+        GridRow row;
+        const int day = platform::DayNumber(r.peakTime);
+        if (i == 0 || day != previousDay) row[0] = platform::DateToText(day);
+        previousDay = day;
+        row[1] = platform::TimeToText(r.peakTime) + "(" + platform::TimeToText(r.startTime) + "-" +
+                 platform::TimeToText(r.endTime) + ")";
+        row[2] = std::to_string(int(std::trunc(r.peakElevation * 180.0 / M_PI))) + "°";
+        const double range = c.Look(platform::LocalToUtc(r.startTime, c.site.zoneHours)).range;
+        row[3] = std::to_string(int(std::trunc(c.targetSize * 206264.80624709636 / range))) + "''";
+        grid.push_back(row);
+    }
+    GridRow closing;
+    if (list.count == 0) closing[0] = "当前位置无";
+    closing[1] = body == TransitBody::Sun ? "点此查询附近的凌日" : "点此查询附近的凌月";
+    grid.push_back(closing);
+    return grid;
+}
+
+} // namespace predict

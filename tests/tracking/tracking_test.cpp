@@ -1,0 +1,225 @@
+#include "orbit/SGP4.h"
+#include "orbit/Tle.h"
+#include "platform/Files.h"
+#include "platform/FrameworkDate.h"
+#include "tracking/Settings.h"
+#include "tracking/Startup.h"
+#include "tracking/TrackingState.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace tracking;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLine1 = "1 48274U 21035A   22287.50000000  .00016929  00000+0  20659-3 0  9990";
+const std::string kLine2 = "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
+
+std::vector<std::string> Record(const std::string& name, const std::string& mag,
+                                const std::string& size, const std::string& l1 = kLine1,
+                                const std::string& l2 = kLine2)
+{
+    return {name, mag, size, l1, l2, "CelesTrak", ""};
+}
+
+// A scratch data folder, removed afterwards.
+struct TempFolder {
+    fs::path path;
+    TempFolder()
+    {
+        static int n = 0;
+        path = fs::temp_directory_path() /
+               ("tq_tracking_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+        fs::create_directories(path);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        ASSERT_TRUE(platform::WriteFileAtomic(path / name, bytes));
+    }
+};
+
+} // namespace
+
+TEST(LoadTarget, TakesTheRecordAndComputesTheLocalElementDate)
+{
+    TrackingState s;
+    s.zoneHours = 8;
+    auto list = Record("中国空间站", "-2.0", "50");
+    for (int i = 0; i < 6; ++i) list.push_back("extra");  // 13 lines: one record
+    EXPECT_EQ(TargetNames(list), std::vector<std::string>{"中国空间站"});
+    ASSERT_EQ(LoadTarget(s, list, 0), 1);
+    // 1 January 2022 + 286.5 days + 1/3 day lies on 14 October 2022.
+    EXPECT_EQ(s.elementDate, int(platform::EncodeDate(2022, 10, 14)));
+    EXPECT_DOUBLE_EQ(s.targetSize, 0.05);
+    EXPECT_EQ(s.standardMagnitude, -2.0);
+    EXPECT_EQ(s.elementSource, "CelesTrak");
+    EXPECT_TRUE(s.transitButtonsEnabled);
+    EXPECT_EQ(LoadTarget(s, list, 1), kLoadTargetFailed);  // the trailing 6 lines are no record
+}
+
+TEST(LoadTarget, SizeOfExactlyTenMetresOffersNoTransits)
+{
+    TrackingState s;
+    ASSERT_EQ(LoadTarget(s, Record("x", "-2", "10"), 0), 1);
+    EXPECT_DOUBLE_EQ(s.targetSize, 0.01);
+    EXPECT_FALSE(s.transitButtonsEnabled);
+}
+
+TEST(LoadTarget, FailureChangesNothing)
+{
+    TrackingState s;
+    ASSERT_EQ(LoadTarget(s, Record("a", "-2.0", "50"), 0), 1);
+    const std::string before = s.tleLine1;
+    const struct {
+        std::vector<std::string> list;
+        const char* why;
+    } cases[] = {
+        {Record("b", "bright", "50"), "magnitude not a number"},
+        {Record("b", "-1", "50.5"), "size not an integer"},
+        {Record("b", "-1", "50", "1 48274U 21035A   2x287.50000000"), "year not a number"},
+        {Record("b", "-1", "50", "short"), "element line too short"},
+        {{"b", "-1", "50", kLine1, kLine2}, "record cut short"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadTarget(s, c.list, 0), kLoadTargetFailed) << c.why;
+        EXPECT_EQ(s.tleLine1, before) << c.why;
+        EXPECT_EQ(s.standardMagnitude, -2.0) << c.why;
+        EXPECT_EQ(s.elementSource, "CelesTrak") << c.why;
+    }
+}
+
+TEST(Settings, ReadsInItsOrderAndStopsAtTheFirstBadLine)
+{
+    const std::vector<std::string> full = {"121.5", "30.25", "45000", kLine1, kLine2, "1", "0",
+                                           "温州", "host", "req", "TAG1234567890", "0.25"};
+    {
+        TrackingState s;
+        ApplySettingsLines(s, full);
+        EXPECT_EQ(s.siteLongitude, 121.5);
+        EXPECT_EQ(s.siteLatitude, 30.25);
+        EXPECT_TRUE(s.autoUpdate);
+        EXPECT_FALSE(s.onlyVisible);
+        EXPECT_EQ(s.siteCity, "温州");
+        EXPECT_EQ(s.dataTag, "TAG123456");  // first 9 characters
+        EXPECT_EQ(s.siteAltitude, 0.25);
+        EXPECT_EQ(s.dataHost, BuiltInDataHost());  // never taken from the file
+        EXPECT_EQ(s.requestLine, BuiltInRequestLine());
+    }
+    {
+        TrackingState s;  // 11 lines: city and tag, altitude stays
+        ApplySettingsLines(s, std::vector<std::string>(full.begin(), full.begin() + 11));
+        EXPECT_EQ(s.siteCity, "温州");
+        EXPECT_EQ(s.siteAltitude, 0.1);
+    }
+    {
+        TrackingState s;  // bad line 6: site kept, both check boxes at their defaults
+        auto lines = full;
+        lines[5] = "yes";
+        ApplySettingsLines(s, lines);
+        EXPECT_EQ(s.siteLongitude, 121.5);
+        EXPECT_EQ(s.siteLatitude, 30.25);
+        EXPECT_FALSE(s.autoUpdate);
+        EXPECT_TRUE(s.onlyVisible);
+        EXPECT_EQ(s.siteCity, "");
+    }
+    {
+        TrackingState s;  // garbage everywhere: all defaults
+        ApplySettingsLines(s, {"\x01\x02", "zz", "", "", ""});
+        EXPECT_EQ(s.siteLongitude, 120.0);
+        EXPECT_EQ(s.siteLatitude, 28.0);
+        EXPECT_EQ(s.siteAltitude, 0.1);
+    }
+}
+
+TEST(Settings, SaveWritesTwelveGbkLinesAndReadsBack)
+{
+    TempFolder dir;
+    TrackingState s;
+    s.appFolder = dir.path;
+    s.siteLongitude = 116.4;
+    s.siteLatitude = 39.9;
+    s.siteAltitude = 0.05;
+    s.siteCity = "北京";
+    s.onlyVisible = false;
+    ASSERT_TRUE(SaveSettings(s));
+    const auto bytes = *platform::ReadFileBytes(dir.path / "set.dat");
+    EXPECT_EQ(bytes.substr(0, 13), "116.4\r\n39.9\r\n");
+    EXPECT_NE(bytes.find("\xB1\xB1\xBE\xA9\r\n"), std::string::npos);  // 北京 in GBK
+    TrackingState t;
+    t.appFolder = dir.path;
+    ASSERT_TRUE(LoadSettings(t));
+    EXPECT_EQ(t.siteLongitude, 116.4);
+    EXPECT_EQ(t.siteCity, "北京");
+    EXPECT_EQ(t.siteAltitude, 0.05);
+    EXPECT_FALSE(t.onlyVisible);
+}
+
+TEST(Startup, ReportsEachFailureWithItsMessage)
+{
+    const std::string kjz = *platform::ReadFileBytes(fs::path(TQ_DATA_DIR) / "kjz.dat");
+    {
+        TempFolder dir;  // no kjz.dat
+        TrackingState s;
+        s.appFolder = dir.path;
+        const auto r = LoadStartupState(s);
+        EXPECT_EQ(r.outcome, StartupOutcome::FileMissing);
+        EXPECT_EQ(r.message, FileMissingMessage());
+        EXPECT_NE(r.message.find("文件丢失,请重新下载安装软件 "), std::string::npos);
+    }
+    {
+        TempFolder dir;  // first record does not convert
+        dir.Write("kjz.dat", "name\r\nbright\r\n50\r\n" + kLine1 + "\r\n" + kLine2 + "\r\nsrc\r\n\r\n");
+        TrackingState s;
+        s.appFolder = dir.path;
+        EXPECT_EQ(LoadStartupState(s).outcome, StartupOutcome::ElementsUnreadable);
+    }
+    {
+        TempFolder dir;  // LF-only line ends are read too; then e.jpg is the first missing file
+        std::string lf = kjz;
+        std::erase(lf, '\r');
+        dir.Write("kjz.dat", lf);
+        dir.Write("set.dat", "1\r\n");
+        TrackingState s;
+        s.appFolder = dir.path;
+        const auto r = LoadStartupState(s);
+        EXPECT_EQ(r.outcome, StartupOutcome::FileMissing);
+        EXPECT_EQ(r.missingFile, "e.jpg");
+        EXPECT_EQ(s.elementList.size(), 7u);
+    }
+    for (const auto& [gate, outcome] :
+         {std::pair{"20221112", StartupOutcome::MustUpgrade}, std::pair{"20221111", StartupOutcome::Ready}}) {
+        TempFolder dir;
+        dir.Write("kjz.dat", kjz);
+        for (const char* f : {"set.dat", "e.jpg", "xs.dat", "xzcn.dat", "zx.dat"}) dir.Write(f, "");
+        dir.Write("sj.dat", std::string("20230101\r\n") + gate + "\r\nnotice\r\n");
+        TrackingState s;
+        s.appFolder = dir.path;
+        const auto r = LoadStartupState(s);
+        EXPECT_EQ(r.outcome, outcome) << gate;
+        EXPECT_EQ(r.notice.latestVersion, 20230101);
+    }
+}
+
+TEST(TrackingObjects, BuildFromTheShippedElementsAndFailCleanly)
+{
+    TrackingState s;
+    s.appFolder = TQ_DATA_DIR;
+    ASSERT_EQ(LoadStartupState(s, false).outcome, StartupOutcome::Ready);
+    BuildTrackingObjects(s);
+    EXPECT_TRUE(HasTrackingObjects(s));
+    EXPECT_EQ(s.tle->Name(), "CMS");
+    s.tleLine2[10] = 'x';  // a corrupt inclination field
+    EXPECT_THROW(BuildTrackingObjects(s), orbit::TleException);
+    EXPECT_FALSE(HasTrackingObjects(s));
+}
+
+TEST(Brightness, MagnitudeFollowsTheInverseSquareOfRange)
+{
+    EXPECT_NEAR(ApparentMagnitude(-2.0, 300.0), -2.0, 1e-12);
+    EXPECT_NEAR(ApparentMagnitude(-2.0, 600.0), -0.49485, 1e-5);
+}

@@ -1,0 +1,120 @@
+#include "tracking/TrackingState.h"
+
+#include "buildconfig.h"
+#include "orbit/Observer.h"
+#include "orbit/SGP4.h"
+#include "orbit/Tle.h"
+#include "platform/FrameworkDate.h"
+#include "platform/Gbk.h"
+#include "platform/Text.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace tracking {
+
+TrackingState::TrackingState() : dataHost(BuiltInDataHost()), requestLine(BuiltInRequestLine()) {}
+TrackingState::~TrackingState() = default;
+
+int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k)
+{
+    if (k < 0) return kLoadTargetFailed;
+    const size_t base = size_t(k) * 7;
+    // Lines 1 to 6 of the record are needed; line 7 is spare.
+    if (base + 6 > list.size()) return kLoadTargetFailed;
+    const std::string line1 = platform::CutUtf8AsGbk(list[base + 3], 99);
+    const std::string line2 = platform::CutUtf8AsGbk(list[base + 4], 99);
+    if (line1.size() < 26) return kLoadTargetFailed;
+    const auto year = platform::TextToInt("20" + line1.substr(18, 2));
+    const auto dayOfYear = platform::TextToFloat(line1.substr(20, 6));
+    if (!year || !dayOfYear || *year < 2000 || *year > 2099) return kLoadTargetFailed;
+    const double jan1 = platform::EncodeDate(int(*year), 1, 1);
+    const double epochLocal = jan1 + *dayOfYear - 1.0 + double(state.zoneHours) / 24.0;
+    const auto sizeMetres = platform::TextToInt(list[base + 2]);
+    const auto magnitude = platform::TextToFloat(list[base + 1]);
+    if (!sizeMetres || !magnitude) return kLoadTargetFailed;
+
+    state.elementSource = platform::CutUtf8AsGbk(list[base + 5], 99);
+    state.tleLine1 = line1;
+    state.tleLine2 = line2;
+    state.elementDate = platform::DayNumber(epochLocal);
+    state.targetSize = double(*sizeMetres) * 0.001;
+    state.standardMagnitude = *magnitude;
+    state.transitButtonsEnabled = state.targetSize > 0.01;
+    return 1;
+}
+
+void FreeTrackingObjects(TrackingState& state)
+{
+    state.observer.reset();
+    state.sgp4.reset();
+    state.tle.reset();
+}
+
+void BuildTrackingObjects(TrackingState& state)
+{
+    FreeTrackingObjects(state);
+    auto observer = std::make_unique<orbit::Observer>(state.siteLatitude, state.siteLongitude,
+                                                      state.siteAltitude);
+    auto tle = std::make_unique<orbit::Tle>("CMS", state.tleLine1, state.tleLine2);
+    auto sgp4 = std::make_unique<orbit::SGP4>(*tle);
+    state.observer = std::move(observer);
+    state.tle = std::move(tle);
+    state.sgp4 = std::move(sgp4);
+}
+
+bool HasTrackingObjects(const TrackingState& state)
+{
+    return state.observer && state.tle && state.sgp4;
+}
+
+std::vector<std::string> TargetNames(const std::vector<std::string>& list)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i + 7 <= list.size(); i += 7) names.push_back(list[i]);
+    return names;
+}
+
+double ApparentMagnitude(double standardMagnitude, double rangeKm)
+{
+    const double ratio = rangeKm / 300.0;
+    return standardMagnitude - 2.5 * std::log10(1.0 / (ratio * ratio));
+}
+
+namespace {
+
+long GmtOffsetNow(bool& isDst)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    isDst = local.tm_isdst > 0;
+    return local.tm_gmtoff;
+}
+
+} // namespace
+
+int ZoneWithDaylight()
+{
+    bool dst = false;
+    return int(GmtOffsetNow(dst) / 3600);  // truncation toward zero: +5:30 gives 5
+}
+
+int StandardZone()
+{
+    bool dst = false;
+    const long offset = GmtOffsetNow(dst);
+    tzset();
+    // 'timezone' holds seconds west of UTC for standard time.
+    const long standard = dst ? -::timezone : offset;
+    return int(standard / 3600);
+}
+
+std::string BuiltInDataHost() { return TQ_DATA_HOST; }
+
+std::string BuiltInRequestLine()
+{
+    return std::string("GET http://") + TQ_DATA_HOST + "/kjz.txt HTTP/1.1";
+}
+
+} // namespace tracking

@@ -1,0 +1,86 @@
+// The tracking state: the current target and its element set, the observation site, the
+// time zone and the three tracking objects built from them. One instance, owned by the
+// window (or the command-line program) and passed to whatever needs it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orbit {
+class Observer;
+class Tle;
+class SGP4;
+} // namespace orbit
+
+namespace tracking {
+
+inline constexpr int programVersion = 20221112;
+inline constexpr int kLoadTargetFailed = -35;
+
+struct TrackingState {
+    TrackingState();
+    ~TrackingState();
+    TrackingState(const TrackingState&) = delete;
+    TrackingState& operator=(const TrackingState&) = delete;
+
+    std::filesystem::path appFolder;
+
+    // Current target and element set.
+    std::vector<std::string> elementList;  // every line of kjz.dat, UTF-8
+    int currentTarget = 0;
+    std::string tleLine1, tleLine2;        // at most 99 GBK bytes each
+    int elementDate = 0;                   // local day of the epoch, framework day number
+    double targetSize = 0.05;              // km
+    double standardMagnitude = -2.0;       // at 300 km
+    std::string elementSource;
+    bool transitButtonsEnabled = true;     // "凌日"/"凌月" offered when targetSize > 0.01
+
+    // Observation site and time zone.
+    double siteLongitude = 120.0;  // degrees, east positive
+    double siteLatitude = 28.0;    // degrees, north positive
+    double siteAltitude = 0.1;     // km
+    std::string siteCity;
+    int zoneHours = 8;
+    int standardZoneHours = 8;
+
+    // Settings carried for the window and the data service.
+    bool onlyVisible = true;   // CheckBox1 "只显示可见过境"
+    bool autoUpdate = false;   // CheckBox2 "自动更新轨道参数"
+    std::string dataHost;      // at most 99 bytes
+    std::string requestLine;   // at most 99 bytes
+    std::string dataTag;       // at most 9 bytes
+
+    // Tracking objects: all present or all absent.
+    std::unique_ptr<orbit::Observer> observer;
+    std::unique_ptr<orbit::Tle> tle;
+    std::unique_ptr<orbit::SGP4> sgp4;
+};
+
+// Takes record k of a list in kjz.dat layout into the current element set. 1 on success;
+// -35 when a needed line is missing or does not convert, and then nothing changes.
+int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k);
+
+// Builds Observer, Tle "CMS" and SGP4 from the state. The element-set and propagator
+// constructors may throw; on a throw the state is left without tracking objects.
+void BuildTrackingObjects(TrackingState& state);
+void FreeTrackingObjects(TrackingState& state);
+bool HasTrackingObjects(const TrackingState& state);
+
+// Line 1 of each record: the target names for the chooser.
+std::vector<std::string> TargetNames(const std::vector<std::string>& list);
+
+// Brightness at a range of d km for a target of standard magnitude m (at 300 km).
+double ApparentMagnitude(double standardMagnitude, double rangeKm);
+
+// The host's offset from UTC in whole hours, truncated toward zero; with and without
+// daylight saving.
+int ZoneWithDaylight();
+int StandardZone();
+
+// The built-in data server and the request line derived from it.
+std::string BuiltInDataHost();
+std::string BuiltInRequestLine();
+
+} // namespace tracking
