@@ -1,0 +1,89 @@
+// map-page sun|moon --row N --out FILE: the transit-path map page of crossing N (from 1) of
+// the nearby list; map-page sun|moon --overview --out FILE: the page of every traced point.
+#include "buildconfig.h"
+#include "cli/Tracking.h"
+#include "mappages/TransitMap.h"
+#include "platform/Text.h"
+#include "predict/NearbyTransits.h"
+#include "tracking/TrackingState.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+int Report(mappages::PageResult result, const std::string& out, const char* nothingReason)
+{
+    switch (result) {
+    case mappages::PageResult::Written:
+        std::printf("%s\n", out.c_str());
+        return 0;
+    case mappages::PageResult::SaveFailed:
+        std::fprintf(stderr, "tiaoqiong-cli: %s: %s\n", mappages::kSaveFailedMessage, out.c_str());
+        return 1;
+    case mappages::PageResult::NothingWritten:
+        break;
+    }
+    std::fprintf(stderr, "tiaoqiong-cli: no map page written: %s\n", nothingReason);
+    return 1;
+}
+
+int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
+{
+    std::vector<std::string> args = argsIn;
+    const std::optional<std::string> out = cli::TakeOption(args, "--out");
+    const std::optional<std::string> rowText = cli::TakeOption(args, "--row");
+    const bool overview = cli::TakeFlag(args, "--overview");
+    if (args.size() != 1 || (args[0] != "sun" && args[0] != "moon"))
+        throw cli::UsageError("map-page needs sun or moon");
+    if (!out || out->empty()) throw cli::UsageError("map-page needs --out FILE");
+    if (overview == rowText.has_value())
+        throw cli::UsageError("map-page needs either --row N or --overview");
+    const int row = rowText ? cli::ParseInteger(*rowText, "--row") : 0;
+    if (rowText && row < 1) throw cli::UsageError("--row counts from 1");
+
+    const bool solar = args[0] == "sun";
+    const auto body = solar ? predict::TransitBody::Sun : predict::TransitBody::Moon;
+    const auto kind = solar ? mappages::TransitKind::Solar : mappages::TransitKind::Lunar;
+
+    tracking::TrackingState state;
+    cli::PrepareTracking(options, state);
+    const auto c = predict::ContextOf(state);
+    const mappages::MapSite site{state.siteLongitude, state.siteLatitude};
+    const double start = cli::StartTime(options);
+
+    predict::CentreLine line;
+    predict::EventList list;
+    predict::NoProgress progress;
+
+    if (overview) {
+        std::optional<mappages::PageResult> result;
+        const bool traced = predict::NearbyTransits(
+            c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line, list, progress,
+            [&](const predict::CentreLine& traced) {
+                result = mappages::WriteTransitMap(traced, site, solar ? "附近的凌日" : "附近的凌月",
+                                                   0, *out, kind, TQ_WEB_ADDRESS);
+            });
+        if (!traced || !result)
+            return Report(mappages::PageResult::NothingWritten, *out,
+                          "no crossing passes within 300 km of the site");
+        return Report(*result, *out, "fewer than 3 points were traced");
+    }
+
+    predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line,
+                            list, progress);
+    if (row > list.count)
+        throw cli::UsageError("no row " + std::to_string(row) + ": the nearby list has " +
+                              std::to_string(list.count) + " crossing(s)");
+    // The crossing's nearest point; the window reads the same instant back from the grid.
+    const double time = list.records[size_t(row - 1)].peakTime;
+    const auto result = mappages::WriteTransitMap(line, site, solar ? "附近的凌日" : "附近的凌月",
+                                                  time, *out, kind, TQ_WEB_ADDRESS);
+    return Report(result, *out, "fewer than 3 points were traced");
+}
+
+const cli::RegisterCommand reg(
+    "map-page", "map-page sun|moon (--row N | --overview) --out FILE   transit-path map page",
+    &RunMapPage);
+
+} // namespace

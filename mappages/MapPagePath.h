@@ -1,0 +1,28 @@
+// Where the main window puts the map pages: the documents folder + "/眺穹/", one file per
+// target, kind and crossing date.
+#pragma once
+
+#include "mappages/TransitMap.h"
+
+#include <string>
+#include <string_view>
+
+namespace mappages {
+
+// documentsFolder + "/眺穹/", the sub-folder created when missing (one level; a failure
+// shows later as a failed save).
+std::string MapPageFolder(const std::string& documentsFolder);
+
+// A name fit to be part of a file name: path separators, control characters and runs of
+// dots become "_", and long names are cut at a character boundary.
+std::string SafeFileNamePart(std::string_view name);
+
+// target name (made safe) + "凌日路径地图" or "凌月路径地图" + "yyyy-mm-dd" of
+// crossingTime (local framework date value) + ".htm".
+std::string MapPageFileName(std::string_view targetName, TransitKind kind, double crossingTime);
+
+// MapPageFolder(documentsFolder) + MapPageFileName(...).
+std::string MapPagePath(const std::string& documentsFolder, std::string_view targetName,
+                        TransitKind kind, double crossingTime);
+
+} // namespace mappages
