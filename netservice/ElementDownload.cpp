@@ -1,0 +1,180 @@
+#include "netservice/ElementDownload.h"
+
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+
+namespace netservice {
+
+namespace {
+
+// "中国空间站" in GBK, as the list reply carries it.
+constexpr std::string_view kListStartGbk = "\xD6\xD0\xB9\xFA\xBF\xD5\xBC\xE4\xD5\xBE";
+
+std::string CutAtNul(std::string text)
+{
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
+} // namespace
+
+std::string UnscrambleElementLine(std::string_view line)
+{
+    std::string out(line);
+    if (out.size() > 60)
+        for (size_t i = kSwapTable.size(); i-- > 0;)
+            std::swap(out[size_t(kSwapTable[i].first)], out[size_t(kSwapTable[i].second)]);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = char(kSubstitutionConstant - c);
+        else if (c == kBlankLetter) c = ' ';
+    }
+    return out;
+}
+
+std::optional<std::string> ScrambleElementLine(std::string_view line)
+{
+    std::string out(line);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || (c >= 'a' && c <= 'z') || c == kBlankLetter) return std::nullopt;
+        if (c == ' ') c = kBlankLetter;
+        else if (kSubstitutionConstant - c >= 'a' && kSubstitutionConstant - c <= 'z') c = char(kSubstitutionConstant - c);
+    }
+    if (out.size() > 60)
+        for (const auto& [a, b] : kSwapTable) std::swap(out[size_t(a)], out[size_t(b)]);
+    return out;
+}
+
+std::string DefaultRequestLine(const std::string& host) { return "GET http://" + host + "/kjz.txt HTTP/1.1"; }
+
+std::string FirstRequest(const std::string& host)
+{
+    return "GET http://" + host + "/kjz.aspx HTTP/1.1\r\nHost:" + host + "\r\n\r\n";
+}
+
+std::string ListRequest(const std::string& requestLine, const std::string& host)
+{
+    return requestLine + "\r\nHost:" + host + "\r\n\r\n";
+}
+
+ElementListResult CheckElementList(std::string_view replyText)
+{
+    ElementListResult r;
+    const size_t start = replyText.find(kListStartGbk);
+    if (start == std::string_view::npos) {
+        r.code = download::kNoListStart;
+        return r;
+    }
+    std::vector<std::string> lines = platform::SplitLines(replyText.substr(start));
+    if (lines.size() < kRecordLines) {
+        r.code = download::kTooFewLines;
+        return r;
+    }
+    if (lines.size() % kRecordLines != 0) {
+        r.code = download::kNotWholeRecords;
+        return r;
+    }
+    for (size_t k = 0; k < lines.size() / kRecordLines; ++k) {
+        std::string& first = lines[k * kRecordLines + 3];
+        if (first.size() != kElementLineLength) {
+            r.code = download::kBadFirstElementLine;
+            return r;
+        }
+        first = UnscrambleElementLine(first);
+        std::string& second = lines[k * kRecordLines + 4];
+        if (second.size() != kElementLineLength) {
+            r.code = download::kBadSecondElementLine;
+            return r;
+        }
+        second = UnscrambleElementLine(second);
+    }
+    for (auto& line : lines) line = platform::GbkToUtf8(line);
+    r.code = download::kOk;
+    r.lines = std::move(lines);
+    return r;
+}
+
+ElementListResult FetchElementList(const std::string& host, uint16_t port, const std::string& requestLine,
+                                   platform::NetTimeouts timeouts)
+{
+    using platform::NetStatus;
+    ElementListResult failed;
+    platform::TcpClient client(timeouts);
+    NetStatus st = client.Connect(host, port);
+    if (st != NetStatus::Ok) {
+        failed.code = int(st);
+        return failed;
+    }
+    if (client.Send(FirstRequest(host)) != NetStatus::Ok) {
+        failed.code = download::kSendFailed;
+        return failed;
+    }
+    platform::HttpResponse first;
+    st = client.ReceiveHttpResponse(kMaxReplyBytes, first);
+    if (st != NetStatus::Ok) {
+        failed.code = int(st);
+        return failed;
+    }
+    if (CutAtNul(std::move(first.text)).find('|') == std::string::npos) {
+        failed.code = download::kNoReplyMark;
+        return failed;
+    }
+    // A server that ends the connection after the first reply gets the list request on a new one.
+    if (first.connectionClosed) {
+        st = client.Connect(host, port);
+        if (st != NetStatus::Ok) {
+            failed.code = int(st);
+            return failed;
+        }
+    }
+    if (client.Send(ListRequest(requestLine.empty() ? DefaultRequestLine(host) : requestLine, host)) !=
+        NetStatus::Ok) {
+        failed.code = download::kSendFailed;
+        return failed;
+    }
+    platform::HttpResponse list;
+    st = client.ReceiveHttpResponse(kMaxReplyBytes, list);
+    client.Close();
+    if (st != NetStatus::Ok) {
+        failed.code = int(st);
+        return failed;
+    }
+    return CheckElementList(CutAtNul(std::move(list.text)));
+}
+
+ApplyOutcome ApplyElementList(const std::vector<std::string>& list, int selectedIndex,
+                              const LoadTargetFn& loadTarget, const std::filesystem::path& elementFile)
+{
+    ApplyOutcome out;
+    const int records = int(list.size() / kRecordLines);
+    int index = selectedIndex < 0 ? 0 : selectedIndex;
+    if (index >= records) index = 0;
+    out.index = index;
+    if (records == 0 || !loadTarget || loadTarget(list, index) != 1) {
+        out.result = download::kLoadFailed;
+        return out;
+    }
+    for (int k = 0; k < records; ++k) out.names.push_back(list[size_t(k) * kRecordLines]);
+    out.saved = platform::WriteLinesAtomic(elementFile, list, true);
+    out.result = download::kOk;
+    return out;
+}
+
+StatusText DownloadBusyText() { return {"正在联网获取轨道参数", kColourBlack}; }
+
+StatusText DownloadOutcomeText(int result, int elementDate, int today, bool saveFailed)
+{
+    if (result == download::kOk) {
+        if (saveFailed) return {"获得轨道参数成功,重新计算,但保存轨道参数文件kjz.dat失败", kColourRed};
+        return {"获得轨道参数成功,重新计算", kColourGreen};
+    }
+    if (result <= -10) return {"联网获取信息失败,请联系客服,错误编号:" + std::to_string(result), kColourRed};
+    if (result >= -9 && result <= -2) {
+        if (today - elementDate < 3) return {"网络不通,可以联网后点手动刷新", kColourBlack};
+        return {"网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", kColourRed};
+    }
+    return {"解析获得的信息识别,请联系客服,错误编号:" + std::to_string(result), kColourRed};
+}
+
+} // namespace netservice
