@@ -1,0 +1,73 @@
+// What the drawings of the picture area read of the window: the tracking state, the star
+// data, the event list and the view state. The window and the command-line program fill
+// one of these and call the same drawing code; the drawings write back only the picture
+// title and the map-page-link flag.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "charts/StarData.h"
+#include "platform/Bitmap32.h"
+#include "platform/Canvas.h"
+#include "predict/EventRecord.h"
+#include "tracking/TrackingState.h"
+
+namespace charts {
+
+inline constexpr int kPictureWidth = 500;
+inline constexpr int kPictureHeight = 657;
+// Picture-area scale of a pass picture rendered for saving.
+inline constexpr int kSaveScale = 2;
+inline constexpr int kTrackCapacity = 10000;
+
+// Which list is shown: the pass list ("过境"), or a solar ("凌日") or lunar ("凌月")
+// transit list. A transit list in forecast replay (view mode 1) holds nearby crossings.
+enum class ListKind { Passes, Solar, Lunar };
+
+enum ViewMode { kRealTime = 0, kForecastReplay = 1, kSolarReplay = 2, kLunarReplay = 3 };
+
+struct ChartState {
+    ChartState(tracking::TrackingState& trackingState, SkyChart& skyChart)
+        : tracking(trackingState), sky(skyChart)
+    {
+        track.reserve(kTrackCapacity);
+    }
+
+    tracking::TrackingState& tracking;
+    SkyChart& sky;
+    // The catalogue behind the chart; its stars are drawn alone when the figures failed.
+    const StarCatalog* catalog = nullptr;
+
+    const predict::EventList* events = nullptr;
+    ListKind listKind = ListKind::Passes;
+    int viewMode = kRealTime;
+    int selectedRow = -1;
+    double replayTime = 0;  // local date value of a transit replay
+
+    std::string targetName = "中国空间站";  // the chooser's text
+    std::string elementDateText;            // the element-date caption
+    // Local clock for the real-time title and the computation date; 0 reads the system clock.
+    double now = 0;
+    const platform::Bitmap32* aboutPicture = nullptr;
+
+    // Written by the drawings.
+    std::string pictureTitle;
+    bool mapPageLinkShown = false;
+
+    // Scratch of the track drawing, kept so a tick does not allocate.
+    std::vector<platform::Point> track;
+
+    // The row at index, or null for -1 and anything outside the list.
+    const predict::EventRecord* Row(int index) const
+    {
+        if (!events || index < 0 || index >= events->count || index >= predict::kEventCapacity)
+            return nullptr;
+        return &events->records[size_t(index)];
+    }
+    // A row of a nearby-transit list is replayed in forecast mode from a transit list.
+    bool NearbyList() const { return viewMode == kForecastReplay && listKind != ListKind::Passes; }
+    double Now() const;
+};
+
+}  // namespace charts
