@@ -21,7 +21,7 @@ cmake --build build -j"$(nproc)"
 
 case "$what" in
   run)
-    exec build/bin/tiaoqiong-cli look "$(date +'%Y/%-m/%-d %H:%M:%S')"
+    exec build/bin/tiaoqiong-cli passes
     ;;
   test)
     cd build && ctest --output-on-failure -j"$(nproc)"
