@@ -56,6 +56,41 @@ void CloseTransit(const SearchContext& c, TransitBody body, SearchRecord& r, con
 
 } // namespace
 
+TransitStepResult TransitStep(double separationDeg, double bodyAltitude, bool inside)
+{
+    TransitStepResult r;
+    if (!(bodyAltitude > kMinBodyAltitude)) return r;
+    r.ends = separationDeg > kDiscRadiusDeg && inside;
+    r.starts = separationDeg <= kDiscRadiusDeg && !inside;
+    r.fine = separationDeg < 5.0 * kDiscRadiusDeg;
+    return r;
+}
+
+namespace {
+
+TransitMeasure Measure(const SearchContext& c, TransitBody body, const DateTime& utc)
+{
+    TransitMeasure m;
+    const orbit::LookAngle look = c.Look(utc);
+    double ab, hb;
+    BodyAzimuthAltitude(c, body, utc, ab, hb);
+    m.bodyAltitude = hb;
+    m.stationElevation = look.elevation;
+    if (hb > kMinBodyAltitude) m.separationDeg = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
+    return m;
+}
+
+// Fills a transit's record from its pass and the scan.
+void RecordTransit(const SearchContext& c, TransitBody body, const SearchRecord& pass,
+                   const PassScan& scan, SearchRecord& out)
+{
+    out = pass;
+    out.startTime = scan.start;
+    CloseTransit(c, body, out, scan.end, scan.endElevation);
+}
+
+} // namespace
+
 int TransitSearchPlain(const SearchContext& c, TransitBody body, DateTime startLocal,
                        SearchRecord* list, int capacity, int days)
 {
@@ -64,28 +99,10 @@ int TransitSearchPlain(const SearchContext& c, TransitBody body, DateTime startL
     const double zone = double(c.site.zoneHours);
     int count = 0;
     for (int p = 0; p < passCount && count < capacity; ++p) {
-        const SearchRecord& pass = passes[p];
-        bool inside = false;
-        for (DateTime e = pass.riseTime; e < pass.setTime; e = e + kSecond) {
-            const DateTime u = e.AddHours(-zone);
-            const orbit::LookAngle look = c.Look(u);
-            double ab, hb;
-            BodyAzimuthAltitude(c, body, u, ab, hb);
-            if (hb > kMinBodyAltitude) {
-                const double s = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
-                if (s > kDiscRadiusDeg && inside) {
-                    CloseTransit(c, body, list[count], e, look.elevation);
-                    ++count;
-                    break;
-                }
-                if (s <= kDiscRadiusDeg && !inside) {
-                    list[count] = pass;
-                    list[count].startTime = e;
-                    inside = true;
-                }
-                if (s < 5.0 * kDiscRadiusDeg) e = e.AddSeconds(-0.99);
-            }
-        }
+        const PassScan scan = ScanPass(passes[p].riseTime, passes[p].setTime, [&](const DateTime& e) {
+            return Measure(c, body, e.AddHours(-zone));
+        });
+        if (scan.found) RecordTransit(c, body, passes[p], scan, list[count++]);
     }
     return count;
 }
@@ -123,8 +140,9 @@ bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord&
     b.az = a.az;
     b.alt = a.alt;
 
-    bool inside = false;
     const double fine = 5.0 * kDiscRadiusDeg;
+    bool inside = false;
+    PassScan scan;
     for (DateTime e = pass.riseTime; e < pass.setTime; e = e + kSecond) {
         const DateTime u = e.AddHours(-zone);
         if (!inside) {
@@ -147,22 +165,20 @@ bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord&
             if (nearest >= fine) continue;  // not even the fine zone can be reached
         }
         // The plain step, unchanged.
-        const orbit::LookAngle look = c.Look(u);
-        double ab, hb;
-        BodyAzimuthAltitude(c, body, u, ab, hb);
-        if (hb > kMinBodyAltitude) {
-            const double s = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
-            if (s > kDiscRadiusDeg && inside) {
-                CloseTransit(c, body, out, e, look.elevation);
-                return true;
-            }
-            if (s <= kDiscRadiusDeg && !inside) {
-                out = pass;
-                out.startTime = e;
-                inside = true;
-            }
-            if (s < fine) e = e.AddSeconds(-0.99);
+        const TransitMeasure m = Measure(c, body, u);
+        const TransitStepResult step = TransitStep(m.separationDeg, m.bodyAltitude, inside);
+        if (step.ends) {
+            scan.found = true;
+            scan.end = e;
+            scan.endElevation = m.stationElevation;
+            RecordTransit(c, body, pass, scan, out);
+            return true;
         }
+        if (step.starts) {
+            scan.start = e;
+            inside = true;
+        }
+        if (step.fine) e = e.AddSeconds(-0.99);
     }
     return false;
 }

@@ -19,6 +19,53 @@ void BodyAzimuthAltitude(const SearchContext& c, TransitBody body, const orbit::
 // Angular separation (degrees) of the station from the body centre as the search measures it.
 double TransitSeparationDeg(double bodyAz, double bodyAlt, double stationAz, double stationAlt);
 
+// What one step of a pass scan decides from the separation (degrees) and the body's
+// altitude (rad): a transit starts or ends here, and whether the next step is a hundredth
+// of a second (the station is within five disc radii of the body).
+struct TransitStepResult {
+    bool starts = false;
+    bool ends = false;
+    bool fine = false;
+};
+TransitStepResult TransitStep(double separationDeg, double bodyAltitude, bool inside);
+
+struct TransitMeasure {
+    double separationDeg = 180;
+    double bodyAltitude = -1;      // rad
+    double stationElevation = 0;   // rad
+};
+struct PassScan {
+    bool found = false;
+    orbit::DateTime start, end;
+    double endElevation = 0;  // the station's, rad
+};
+// Scans one pass from rise to set in one-second steps (hundredths near the body) with the
+// given measurement at each local moment. At most one transit; one still in progress at
+// the set is dropped.
+template <class Measure>
+PassScan ScanPass(const orbit::DateTime& rise, const orbit::DateTime& set, Measure&& measure)
+{
+    PassScan scan;
+    bool inside = false;
+    const orbit::Duration second(orbit::TicksPerSecond);
+    for (orbit::DateTime e = rise; e < set; e = e + second) {
+        const TransitMeasure m = measure(e);
+        const TransitStepResult step = TransitStep(m.separationDeg, m.bodyAltitude, inside);
+        if (step.ends) {
+            scan.found = true;
+            scan.end = e;
+            scan.endElevation = m.stationElevation;
+            return scan;
+        }
+        if (step.starts) {
+            scan.start = e;
+            inside = true;
+        }
+        if (step.fine) e = e.AddSeconds(-0.99);
+    }
+    return scan;
+}
+
 // Transits from a local start over 'days' days (local zone times on return). The plain
 // search steps through every pass as the description of the list has it; it is kept as the
 // reference for the fast search, which skips only work that cannot change the result.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace predict;
 
 namespace {
@@ -167,4 +169,126 @@ TEST(FastSearches, SameRowsAsThePlainLoops)
             printf("%s body %d: %zu transits, %zu traced points\n", k.site, int(body), fast.size(), a.Count());
         }
     }
+}
+
+// The pass scan on synthetic measurements: the station sweeps past the body centre at
+// 'miss' degrees of closest approach, moving 'rate' degrees a second.
+namespace {
+
+struct Sweep {
+    orbit::DateTime closest;
+    double missDeg = 0, rateDegPerSec = 1.0, bodyAltitude = 0.8;  // rad
+    TransitMeasure operator()(const orbit::DateTime& e) const
+    {
+        const double along = reference::Seconds(e, closest) * rateDegPerSec;
+        TransitMeasure m;
+        m.separationDeg = std::hypot(along, missDeg);
+        m.bodyAltitude = bodyAltitude;
+        m.stationElevation = 0.5;
+        return m;
+    }
+};
+
+const orbit::DateTime kRise(2026, 9, 21, 2, 55, 0);
+const orbit::DateTime kSet(2026, 9, 21, 3, 5, 0);
+
+} // namespace
+
+TEST(TransitScan, DiscEdgeAndBodyLimit)
+{
+    const orbit::DateTime closest = orbit::DateTime(2026, 9, 21, 3, 0, 0).AddMicroseconds(333333);
+    const double r = kDiscRadiusDeg;
+    struct Case { double miss, alt; bool found; const char* why; } cases[] = {
+        {r + 0.0005, 0.8, false, "grazing just outside 16 arc-minutes"},
+        {r - 0.0005, 0.8, true, "grazing just inside"},
+        {0.0, kMinBodyAltitude, false, "body exactly at 10 degrees"},
+        {0.0, kMinBodyAltitude + 1e-6, true, "body just above 10 degrees"},
+    };
+    for (const auto& c : cases) {
+        const PassScan scan = ScanPass(kRise, kSet, Sweep{closest, c.miss, 1.0, c.alt});
+        EXPECT_EQ(scan.found, c.found) << c.why;
+        if (!scan.found) continue;
+        // Start and end fall on hundredths of a second from the whole-second grid.
+        EXPECT_EQ((scan.start - kRise).Ticks() % 10000, 0) << c.why;
+        EXPECT_EQ((scan.end - kRise).Ticks() % 10000, 0) << c.why;
+        EXPECT_LE(scan.start, closest);
+        EXPECT_GE(scan.end, closest);
+    }
+    // Just inside the edge the chord is a few hundredths of a second long.
+    const PassScan graze = ScanPass(kRise, kSet, Sweep{closest, r - 0.0005, 1.0});
+    EXPECT_LE(reference::Seconds(graze.end, graze.start), 0.1);
+    // A central crossing at 1 deg/s lasts 2 x 16' = 0.53 s, timed to a hundredth.
+    const PassScan central = ScanPass(kRise, kSet, Sweep{closest, 0.0, 1.0});
+    EXPECT_NEAR(reference::Seconds(central.end, central.start), 2 * r, 0.011);
+    EXPECT_NEAR(reference::Seconds(central.start, closest), -r, 0.011);
+}
+
+TEST(TransitScan, CrossingStillInProgressAtTheSetIsDropped)
+{
+    const PassScan scan = ScanPass(kRise, kSet, Sweep{kSet, 0.0, 0.01});  // slow, centred on the set
+    EXPECT_FALSE(scan.found);
+}
+
+namespace {
+
+CentreLine Line(std::initializer_list<std::pair<double, double>> secondsAndLat)
+{
+    CentreLine line;
+    const double t0 = platform::EncodeDate(2026, 9, 20) + 0.5;
+    for (const auto& [sec, lat] : secondsAndLat) {
+        CentreLinePoint p;
+        p.time = t0 + sec / 86400.0;
+        p.latitude = lat;
+        p.longitude = 120.0;
+        p.altitude = 40;
+        line.Append(p);
+    }
+    return line;
+}
+
+} // namespace
+
+TEST(NearbyGrouping, GapsSplitCrossingsAndTheNearestPointIsListed)
+{
+    const auto site = reference::Load("wenzhou");
+    reference::Site at = site;
+    at.lonDeg = 120.0;
+    at.latDeg = 28.0;
+    Station station(at, 8);
+    auto c = station.Context();
+    EventList list;
+    // Points 9.9 s apart stay one crossing; a 10 s gap splits. Latitudes chosen so that
+    // the nearest point of each crossing is known (the site is at 28 N on the same meridian).
+    const CentreLine line = Line({{0, 29.0}, {9.9, 28.5}, {19.8, 28.1}, {29.7, 29.2},  // one crossing
+                                  {39.7, 27.0}, {40.69, 27.5},                        // two points
+                                  {100, 28.3}, {101, 28.2}, {102, 28.25}});
+    ASSERT_EQ(GroupCrossings(c, TransitBody::Sun, line, list), 3);
+    EXPECT_EQ(list.records[0].windowStart, 28.1);
+    EXPECT_NEAR(list.records[0].culminationElevation, 0.1 * 6370.0 * M_PI / 180.0, 1e-6);
+    EXPECT_EQ(list.records[1].windowStart, 27.0);  // a two-point crossing: its first point
+    // At the end of the data the group ends one point early: neither of the last two
+    // points is compared, so the crossing is listed at its first point.
+    EXPECT_EQ(list.records[2].windowStart, 28.3);
+    EXPECT_NEAR((list.records[0].endTime - list.records[0].peakTime) * 86400.0, 10.0, 1e-3);
+
+    // Two points in all: one row at the first point, with its real distance (not the
+    // 100000 km a group starts from when its first point is never compared).
+    EventList two;
+    ASSERT_EQ(GroupCrossings(c, TransitBody::Sun, Line({{0, 28.5}, {1, 28.4}}), two), 1);
+    EXPECT_NEAR(two.records[0].culminationElevation, 0.5 * 6370.0 * M_PI / 180.0, 1e-6);
+
+    const Grid g = NearbyListCells(c, TransitBody::Sun, list);
+    ASSERT_EQ(g.size(), 5u);
+    EXPECT_EQ(g[4][0], "");
+    EXPECT_EQ(g[4][1], "点此查询当前位置的凌日");
+    EXPECT_EQ(g[1][4], "11km");
+
+    EventList none;
+    const Grid empty = NearbyListCells(c, TransitBody::Moon, none);
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty[1][0], "附近无");
+    EXPECT_EQ(empty[1][1], "点此查询当前位置的凌月");
+    const Grid noTransit = TransitListCells(c, TransitBody::Sun, none);
+    EXPECT_EQ(noTransit[1][0], "当前位置无");
+    EXPECT_EQ(noTransit[1][1], "点此查询附近的凌日");
 }
