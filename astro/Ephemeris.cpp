@@ -12,9 +12,10 @@ namespace astro {
 
 namespace {
 
-// Sidereal time from the clock reading keeps whole seconds only; switching this on makes it
-// use the microseconds as well.
-constexpr bool kSiderealUsesSubSeconds = false;
+// Sidereal time keeps the fraction of the second: with whole seconds only, the Sun and the
+// Moon would stand still through the hundredth-second steps of the transit search and then
+// jump by up to 15 arc-seconds, about 10 ms of error on a transit timed to 0.01 s.
+constexpr bool kSiderealUsesSubSeconds = true;
 
 // WGS-72, as the observer geometry uses.
 constexpr long double kEarthRadiusKm = 6378.135L;

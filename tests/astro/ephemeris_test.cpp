@@ -251,8 +251,9 @@ TEST(LocalSiderealHours, ZoneLongitudeWholeSecondsAndFrameworkForm)
         EXPECT_LT(west, 0.0L);
     }
     EXPECT_NEAR(double(west), double(base - 179 / 15.0L), 1e-12);
-    // The fraction of a second is dropped from the clock reading.
-    EXPECT_EQ(LocalSiderealHours(utc.AddMicroseconds(999999), 0, 0), base);
+    // The fraction of a second counts: 0.01 s of clock is 0.01 x 1.0027379 s of sidereal time.
+    EXPECT_NEAR(double(LocalSiderealHours(utc.AddMicroseconds(10000), 0, 0) - base) * 3600.0,
+                0.010027379, 1e-9);
     // Framework form: days since 1899-12-30 in zone time.
     const double framework = double(orbit::DateTime::AbsoluteDays(2022, 11, 8) -
                                     orbit::DateTime::AbsoluteDays(1899, 12, 30)) +
