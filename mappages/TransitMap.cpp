@@ -56,21 +56,6 @@ std::string CharRefs(std::string_view utf8)
     return out;
 }
 
-// Text for an HTML attribute or element content.
-std::string HtmlText(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // Text inside a double-quoted JavaScript string within a <script> element.
 std::string JsStringText(std::string_view text)
@@ -147,7 +132,7 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
 {
     const size_t n = end - first;
     const std::string siteText = Num(site.longitude) + "," + Num(site.latitude);
-    const std::string addressHtml = HtmlText(webAddress);
+    const std::string addressHtml = platform::HtmlEscape(webAddress);
     const std::string addressJs = JsStringText(addressHtml);
     std::vector<std::string> L;
     L.reserve(200 + n * 12);

@@ -25,5 +25,7 @@ std::string FormatDateTime(std::string_view pattern, double value);
 std::optional<double> TextToDateTime(std::string_view text);
 
 std::string_view Trim(std::string_view text);
+// Text for HTML element content or a quoted attribute.
+std::string HtmlEscape(std::string_view text);
 
 } // namespace platform

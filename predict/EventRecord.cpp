@@ -1,6 +1,9 @@
 #include "predict/EventRecord.h"
 
 #include "platform/FrameworkDate.h"
+#include "platform/Text.h"
+
+#include <cmath>
 
 namespace predict {
 
@@ -25,6 +28,37 @@ EventRecord ToEventRecord(const SearchRecord& r)
     e.culminationElevation = r.culminationElevation;
     e.nightFlag = r.nightFlag;
     return e;
+}
+
+std::string DateCell(double t, bool firstRow, int& previousDay)
+{
+    const int day = platform::DayNumber(t);
+    const bool same = !firstRow && day == previousDay;
+    previousDay = day;
+    return same ? std::string() : platform::DateToText(day);
+}
+
+std::string SpanCell(double mid, double from, double to)
+{
+    return platform::TimeToText(mid) + "(" + platform::TimeToText(from) + "-" + platform::TimeToText(to) + ")";
+}
+
+std::string DegreesCell(double radians)
+{
+    return std::to_string(int(std::trunc(radians * 180.0 / M_PI))) + "°";
+}
+
+std::string ApparentSizeCell(double sizeKm, double rangeKm)
+{
+    return std::to_string(int(std::trunc(sizeKm * 206264.80624709636 / rangeKm))) + "''";
+}
+
+GridRow ClosingRow(bool noEvents, const char* emptyText, const char* queryText)
+{
+    GridRow row;
+    if (noEvents) row[0] = emptyText;
+    row[1] = queryText;
+    return row;
 }
 
 } // namespace predict

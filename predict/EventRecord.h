@@ -67,4 +67,16 @@ using Grid = std::vector<GridRow>;
 // Converts slots 1-7 to framework date values (local times stay local).
 EventRecord ToEventRecord(const SearchRecord& r);
 
+// Cell texts shared by the lists.
+// The date of t, or empty when the previous row showed the same day.
+std::string DateCell(double t, bool firstRow, int& previousDay);
+// "mid(from-to)" as times of day.
+std::string SpanCell(double mid, double from, double to);
+// Whole degrees (truncated) and "°".
+std::string DegreesCell(double radians);
+// The station's apparent size in whole arc-seconds and "''".
+std::string ApparentSizeCell(double sizeKm, double rangeKm);
+// The row after the events: emptyText in column 0 when there are none, queryText in column 1.
+GridRow ClosingRow(bool noEvents, const char* emptyText, const char* queryText);
+
 } // namespace predict

@@ -324,16 +324,14 @@ Grid NearbyListCells(const SearchContext& c, TransitBody body, const EventList& 
         if (body == TransitBody::Moon && !r.nightFlag) row[1] += " 白天";
         const int altitude = int(std::trunc(r.peakElevation * 180.0 / M_PI));
         const int distance = int(std::trunc(r.culminationElevation));
-        row[2] = std::to_string(altitude) + "°";
-        row[3] = std::to_string(int(std::trunc(c.targetSize * 206264.80624709636 / r.peakRange))) + "''";
+        row[2] = DegreesCell(r.peakElevation);
+        row[3] = ApparentSizeCell(c.targetSize, r.peakRange);
         row[4] = std::to_string(distance) + "km";
         if (altitude >= 30 && distance <= 50 && (body == TransitBody::Sun || r.nightFlag)) row[5] = "推荐";
         grid.push_back(row);
     }
-    GridRow closing;
-    if (list.count == 0) closing[0] = "附近无";
-    closing[1] = body == TransitBody::Sun ? "点此查询当前位置的凌日" : "点此查询当前位置的凌月";
-    grid.push_back(closing);
+    grid.push_back(ClosingRow(list.count == 0, "附近无",
+                              body == TransitBody::Sun ? "点此查询当前位置的凌日" : "点此查询当前位置的凌月"));
     return grid;
 }
 

@@ -20,8 +20,6 @@ int PassSearch(const SearchContext& c, double startLocal, EventList& list, bool 
 
 namespace {
 
-std::string Degrees(double radians) { return std::to_string(int(std::trunc(radians * 180.0 / M_PI))) + "°"; }
-
 // Sun's altitude (degrees) at a local moment, from the full series as the sky chart has it.
 double SunAltitudeDeg(const SearchContext& c, double local)
 {
@@ -47,17 +45,13 @@ Grid PassListCells(const SearchContext& c, const EventList& list, bool onlyVisib
     for (int i = 0; i < list.count; ++i) {
         const EventRecord& r = list.records[size_t(i)];
         GridRow row;
-        const int day = platform::DayNumber(r.peakTime);
-        if (i == 0 || day != previousDay) row[0] = platform::DateToText(day);
-        previousDay = day;
-        const double from = r.visibleFlag ? r.startTime : r.riseTime;
-        const double to = r.visibleFlag ? r.endTime : r.setTime;
-        row[1] = platform::TimeToText(r.peakTime) + "(" + platform::TimeToText(from) + "-" +
-                 platform::TimeToText(to) + ")";
+        row[0] = DateCell(r.peakTime, i == 0, previousDay);
+        row[1] = r.visibleFlag ? SpanCell(r.peakTime, r.startTime, r.endTime)
+                               : SpanCell(r.peakTime, r.riseTime, r.setTime);
         if (!onlyVisible && r.visibleFlag) row[1] += " 可见";
-        row[2] = Degrees(r.culminationElevation);
+        row[2] = DegreesCell(r.culminationElevation);
         if (r.visibleFlag) {
-            row[3] = Degrees(r.peakElevation);
+            row[3] = DegreesCell(r.peakElevation);
             const double m = tracking::ApparentMagnitude(c.standardMagnitude, r.peakRange);
             row[4] = platform::FloatToText(std::trunc(m * 100.0) * 0.01);
             const int e = int(std::trunc(r.peakElevation * 180.0 / M_PI));

@@ -253,20 +253,15 @@ Grid TransitListCells(const SearchContext& c, TransitBody body, const EventList&
     for (int i = 0; i < list.count; ++i) {
         const EventRecord& r = list.records[size_t(i)];
         GridRow row;
-        const int day = platform::DayNumber(r.peakTime);
-        if (i == 0 || day != previousDay) row[0] = platform::DateToText(day);
-        previousDay = day;
-        row[1] = platform::TimeToText(r.peakTime) + "(" + platform::TimeToText(r.startTime) + "-" +
-                 platform::TimeToText(r.endTime) + ")";
-        row[2] = std::to_string(int(std::trunc(r.peakElevation * 180.0 / M_PI))) + "°";
+        row[0] = DateCell(r.peakTime, i == 0, previousDay);
+        row[1] = SpanCell(r.peakTime, r.startTime, r.endTime);
+        row[2] = DegreesCell(r.peakElevation);
         const double range = c.Look(platform::LocalToUtc(r.startTime, c.site.zoneHours)).range;
-        row[3] = std::to_string(int(std::trunc(c.targetSize * 206264.80624709636 / range))) + "''";
+        row[3] = ApparentSizeCell(c.targetSize, range);
         grid.push_back(row);
     }
-    GridRow closing;
-    if (list.count == 0) closing[0] = "当前位置无";
-    closing[1] = body == TransitBody::Sun ? "点此查询附近的凌日" : "点此查询附近的凌月";
-    grid.push_back(closing);
+    grid.push_back(ClosingRow(list.count == 0, "当前位置无",
+                              body == TransitBody::Sun ? "点此查询附近的凌日" : "点此查询附近的凌月"));
     return grid;
 }
 

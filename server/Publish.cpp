@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 
+#include "platform/Text.h"
 #include <algorithm>
 #include <cstring>
 
@@ -120,20 +121,6 @@ std::string FieldBytes(std::string_view utf8, size_t size, const char* what)
     return *gbk;
 }
 
-std::string HtmlEscape(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -277,14 +264,14 @@ std::string BuildFirstReply() { return "OK|" + std::to_string(netservice::kProgr
 
 std::string BuildUpgradePage(const std::string& webAddress, int32_t latest, const std::string& noticeText)
 {
-    const std::string web = HtmlEscape(webAddress);
+    const std::string web = platform::HtmlEscape(webAddress);
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">\n"
         "<title>眺穹 升级下载</title>\n"
         "<style>body{font-family:sans-serif;max-width:46em;margin:2em auto;line-height:1.6}</style>\n"
         "</head><body>\n<h1>眺穹之空间站追踪 升级下载</h1>\n";
     page += "<p>最新版本号：" + std::to_string(latest) + "</p>\n";
-    if (!noticeText.empty()) page += "<p>升级内容：" + HtmlEscape(noticeText) + "</p>\n";
+    if (!noticeText.empty()) page += "<p>升级内容：" + platform::HtmlEscape(noticeText) + "</p>\n";
     page += "<p>请从 <a href=\"" + web + "\">" + web +
             "</a> 下载最新版本的安装包。安装时可直接覆盖旧版本所在的文件夹；"
             "观测位置、设置（set.dat）和已保存的观测点（gcwz 文件夹）会被保留。</p>\n"

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "orbit/DateTime.h"
+#include "predict/SearchContext.h"
+#include "tracking/TrackingState.h"
 
 #include <fstream>
 #include <sstream>
@@ -78,6 +80,22 @@ inline Site Load(const std::string& name)
     }
     return site;
 }
+
+// A tracking state for a reference site; zone 0 makes local time UTC.
+struct Station {
+    tracking::TrackingState state;
+    explicit Station(const Site& site, int zone = 0)
+    {
+        state.siteLongitude = site.lonDeg;
+        state.siteLatitude = site.latDeg;
+        state.siteAltitude = site.heightKm;
+        state.zoneHours = zone;
+        state.tleLine1 = site.line1;
+        state.tleLine2 = site.line2;
+        tracking::BuildTrackingObjects(state);
+    }
+    predict::SearchContext Context() { return predict::ContextOf(state); }
+};
 
 inline double Seconds(const orbit::DateTime& a, const orbit::DateTime& b)
 {

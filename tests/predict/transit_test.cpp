@@ -10,23 +10,10 @@
 #include <cmath>
 
 using namespace predict;
+using reference::Station;
 
 namespace {
 
-struct Station {
-    tracking::TrackingState state;
-    explicit Station(const reference::Site& site, int zone = 0)
-    {
-        state.siteLongitude = site.lonDeg;
-        state.siteLatitude = site.latDeg;
-        state.siteAltitude = site.heightKm;
-        state.zoneHours = zone;
-        state.tleLine1 = site.line1;
-        state.tleLine2 = site.line2;
-        tracking::BuildTrackingObjects(state);
-    }
-    SearchContext Context() { return ContextOf(state); }
-};
 
 std::vector<SearchRecord> Transits(SearchContext c, TransitBody body, orbit::DateTime startLocal,
                                    bool plain = false, int days = kSearchDays)
