@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -123,6 +126,11 @@ bool EnsureGuiApplication()
     static char arg1[] = "-platform";
     static char arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
+    // A headless run has no session folder; give Qt a private one instead of its warning.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray dir = QByteArray("/tmp/tiaoqiong-runtime-") + QByteArray::number(uint(getuid()));
+        if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) qputenv("XDG_RUNTIME_DIR", dir);
+    }
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     return app != nullptr;
 }
