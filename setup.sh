@@ -21,6 +21,11 @@ cmake --build build -j"$(nproc)"
 
 case "$what" in
   run)
+    if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+      exec build/bin/tiaoqiong
+    fi
+    echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open." >&2
+    echo "The passes of the next ten days from the command-line program instead:" >&2
     exec build/bin/tiaoqiong-cli passes
     ;;
   test)

@@ -1,0 +1,752 @@
+// The main window driven as a user would, headless on Qt's offscreen platform: start-up,
+// the first activation, the three lists, replays, the nearby search with its map page, the
+// element download and the upgrade notice. Each test runs in a folder of its own holding
+// copies of the data files, with the clock fixed at a moment with a known solar transit.
+#include "buildconfig.h"
+#include "charts/ChartState.h"
+#include "netservice/ElementDownload.h"
+#include "netservice/UpgradeNotice.h"
+#include "orbit/DateTime.h"
+#include "platform/Files.h"
+#include "platform/FrameworkDate.h"
+#include "platform/Text.h"
+#include "server/Publish.h"
+#include "tests/netservice/LoopbackServer.h"
+#include "tracking/Startup.h"
+#include "tracking/TrackingState.h"
+#include "ui/AutotsForm.h"
+#include "ui/InputjwdForm.h"
+#include "ui/MainForm.h"
+#include "ui/Messages.h"
+#include "ui/SjForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "ui_mainform_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+// The application goes before the process does, so that what it holds is released.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { delete QApplication::instance(); }
+};
+[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+// Processes events until the condition holds; 20 s covers the ten-day nearby search on a
+// loaded machine (it takes about one second alone).
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Lets posted messages run.
+void Pump()
+{
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Plays the user of the next modal dialog: inspects it, then closes it.
+void HandleNextModal(std::function<void(QWidget*)> inspect)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, inspect = std::move(inspect)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        poll->stop();
+        poll->deleteLater();
+        inspect(modal);
+        modal->close();
+    });
+    poll->start(5);
+}
+
+const std::string kTestKeyPath = std::string(TQ_FIXTURE_DIR) + "/../netservice/testonly_notice_key.pem";
+
+const server::RsaKey& TestKey()
+{
+    static const server::RsaKey key = server::ReadRsaPrivateKey(platform::ReadFileBytes(kTestKeyPath).value_or(""));
+    return key;
+}
+
+std::vector<std::string> ElementFileLines()
+{
+    return platform::ReadLines(fs::path(TQ_DATA_DIR) / "kjz.dat", true).value();
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::path(::testing::TempDir()) /
+               ("tq_mainform_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        app = root / "app";
+        docs = root / "docs";
+        fs::create_directories(app);
+        fs::create_directories(docs);
+        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR)) fs::copy_file(entry.path(), app / entry.path().filename());
+        // Xining: a solar transit on 2026-09-21 at 02:59:30 UTC with the committed elements.
+        const auto lines = ElementFileLines();
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat",
+                                               {"101.76792", "36.63887", "46283", lines[3], lines[4], "0", "1", "西宁",
+                                                "localhost", "GET http://localhost/kjz.txt HTTP/1.1", "", "0"},
+                                               true));
+        zone = tracking::ZoneWithDaylight();
+        clock = platform::UtcToLocal(orbit::DateTime(2026, 9, 21, 2, 50, 0), zone);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        Pump();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    ui::MainFormEnvironment Environment()
+    {
+        ui::MainFormEnvironment env;
+        env.appFolder = app;
+        env.documentsFolder = QString::fromStdString(docs.string());
+        env.showMessage = [this](const QString& text) { messages.push_back(text.toStdString()); };
+        env.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        env.showTip = [this](const std::string& text) { tips.push_back(text); };
+        env.saveFile = [this](const QString&) { return QString::fromStdString(savePath.string()); };
+        env.now = [this] { return clock; };
+        env.fetchNotice = [this] {
+            ++noticeFetches;
+            return noticeReply;
+        };
+        env.fetchElements = [this] {
+            ++elementFetches;
+            return elementReply;
+        };
+        return env;
+    }
+
+    void Start() { form = std::make_unique<ui::TMainForm>(Environment()); }
+
+    // Start and show; the first activation computes the pass list and starts the timer.
+    void StartShown()
+    {
+        Start();
+        ASSERT_FALSE(form->ExitRequested());
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->Timer1->isActive(); }));
+        Pump();
+    }
+
+    // Clicks grid row r (row 0 is the header) and lets the posted selection run.
+    void ClickRow(int r)
+    {
+        form->StringGrid1->setCurrentCell(r - 1, 1);
+        form->StringGrid1Click();
+        Pump();
+    }
+
+    charts::ChartState& Chart() { return *form->chart; }
+    std::string Edit1() { return form->Edit1->text().toStdString(); }
+    std::string Status() { return form->Label12->text().toStdString(); }
+    double Local(int y, int mo, int d, int h, int mi, int s) { return platform::UtcToLocal(orbit::DateTime(y, mo, d, h, mi, s), zone); }
+
+    fs::path root, app, docs, savePath;
+    int zone = 0;
+    double clock = 0;
+    std::unique_ptr<ui::TMainForm> form;
+    std::vector<std::string> messages, tips;
+    std::vector<QUrl> opened;
+    std::atomic<int> noticeFetches = 0;  // counted on the worker threads
+    std::atomic<int> elementFetches = 0;
+    netservice::NoticeFetchResult noticeReply{-3, {}};
+    netservice::ElementListResult elementReply{-3, {}};
+};
+
+// ---------------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, EachMissingDataFileEndsTheStartWithItsMessage)
+{
+    for (const char* name : {"kjz.dat", "set.dat", "e.jpg", "xs.dat", "xzcn.dat", "zx.dat"}) {
+        SCOPED_TRACE(name);
+        const fs::path hidden = root / "hidden";
+        fs::rename(app / name, hidden);
+        messages.clear();
+        Start();
+        EXPECT_TRUE(form->ExitRequested());
+        EXPECT_EQ(form->ExitCode(), 0);
+        EXPECT_EQ(messages, std::vector<std::string>{tracking::FileMissingMessage()});
+        EXPECT_FALSE(form->Timer1->isActive());
+        form.reset();
+        fs::rename(hidden, app / name);
+    }
+}
+
+TEST_F(MainFormTest, UnreadableFirstRecordEndsTheStart)
+{
+    auto lines = ElementFileLines();
+    lines.resize(5);  // the first record lacks its publisher line
+    ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
+    Start();
+    EXPECT_TRUE(form->ExitRequested());
+    EXPECT_EQ(messages, std::vector<std::string>{tracking::ElementsUnreadableMessage()});
+}
+
+TEST_F(MainFormTest, CachedForcedNoticeShowsTheMustUpgradeDialogAndEndsTheStart)
+{
+    ASSERT_TRUE(platform::WriteLinesAtomic(app / "sj.dat", {"20230101", "20221112", "必须升级"}, true));
+    bool sawForcedDialog = false;
+    HandleNextModal([&](QWidget* w) {
+        auto* sj = qobject_cast<ui::TSjForm*>(w);
+        ASSERT_NE(sj, nullptr);
+        sawForcedDialog = sj->Forced() && !sj->Button2->isEnabled() && !sj->Button3->isEnabled() &&
+                          sj->Label4->text() == "20230101" && sj->Memo1->toPlainText() == QString::fromUtf8("必须升级");
+    });
+    Start();
+    EXPECT_TRUE(sawForcedDialog);
+    EXPECT_TRUE(form->ExitRequested());
+    EXPECT_EQ(form->ExitCode(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, FirstActivationComputesThePassListAndGoesLive)
+{
+    StartShown();
+    EXPECT_EQ(tips, std::vector<std::string>{ui::StartupNoticeText()});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+
+    // Settings and site shown; the window is fixed at the width of the picture area.
+    EXPECT_EQ(form->Label3->text().toStdString(), "101.76792");
+    EXPECT_EQ(form->Label4->text().toStdString(), "36.63887");
+    EXPECT_EQ(form->Label13->text().toStdString(), "西宁");
+    EXPECT_EQ(form->Label15->text().toStdString(), "0千米");
+    EXPECT_EQ(form->Label11->text().toStdString(), "2026/9/18");
+    EXPECT_EQ(form->width(), 749 + 500 + 8);
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    for (const char* hidden : {"Button4", "Button5", "Button6", "Button7", "Button15"})
+        EXPECT_EQ(form->findChild<QWidget*>(hidden), nullptr) << hidden;
+
+    // Pass mode, live, list filled, the notice fetch started once.
+    EXPECT_TRUE(form->SpeedButton3->isChecked());
+    EXPECT_TRUE(form->CheckBox1->isVisible());
+    EXPECT_EQ(form->Label6->text().toStdString(), "过境列表(点击列表中相应条目右侧会显示预报详情)");
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_EQ(Chart().viewMode, charts::kRealTime);
+    EXPECT_GT(form->eventList.count, 0);
+    EXPECT_EQ(form->GridRowCount(), form->eventList.count + 1);
+    EXPECT_EQ(form->GridText(0, 0), "日期");
+    EXPECT_EQ(form->GridText(0, 4), "星等");
+    EXPECT_TRUE(WaitFor([&] { return noticeFetches == 1; }));
+    EXPECT_TRUE(form->Button14->isEnabled());  // automatic update is off in set.dat
+
+    // A network failure of the notice leaves it to the next recompute, which tries again.
+    form->SendMessage(ui::UM_RECOMPUTE);
+    EXPECT_TRUE(WaitFor([&] { return noticeFetches == 2; }));
+
+    // A real-time tick shows the clock.
+    form->Timer1Timer();
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(clock));
+    EXPECT_EQ(form->lastTickMode, charts::kRealTime);
+}
+
+TEST_F(MainFormTest, TheThreeListModes)
+{
+    StartShown();
+    form->SpeedButton1->click();
+    EXPECT_TRUE(form->SpeedButton1->isChecked());
+    EXPECT_FALSE(form->SpeedButton3->isChecked());
+    EXPECT_EQ(form->Label6->text().toStdString(), "凌日列表(点击列表中相应条目右侧会显示预报详情)");
+    EXPECT_FALSE(form->CheckBox1->isVisible());
+    ASSERT_GE(form->eventList.count, 1);
+    EXPECT_EQ(form->GridText(0, 3), "视大小");
+    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询附近的凌日");
+    // The transit over the site at 02:59:30 UTC; a transit lasts well under a second here.
+    const auto& first = form->eventList.records[0];
+    EXPECT_NEAR(first.startTime, Local(2026, 9, 21, 2, 59, 30), 1.0 * kSecond);
+    EXPECT_LT(first.endTime - first.startTime, 1.0 * kSecond);
+
+    form->SpeedButton2->click();
+    EXPECT_EQ(form->Label6->text().toStdString(), "凌月列表(点击列表中相应条目右侧会显示预报详情)");
+    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询附近的凌月");
+    EXPECT_EQ(Chart().listKind, charts::ListKind::Lunar);
+
+    form->SpeedButton3->click();
+    EXPECT_EQ(Chart().listKind, charts::ListKind::Passes);
+    EXPECT_TRUE(form->CheckBox1->isVisible());
+    EXPECT_EQ(form->GridText(0, 2), "最大仰角");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
+{
+    StartShown();
+    ASSERT_GT(form->eventList.count, 0);
+    // Neither the extra line of a pass list nor the header does anything.
+    form->SendMessage(ui::UM_ROW_SELECTED, form->eventList.count + 1);
+    form->SendMessage(ui::UM_ROW_SELECTED, 0);
+    EXPECT_EQ(Chart().viewMode, charts::kRealTime);
+
+    ClickRow(1);
+    const predict::EventRecord row = form->eventList.records[0];
+    ASSERT_TRUE(row.visibleFlag);  // only visible passes are listed
+    EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
+    EXPECT_EQ(Chart().selectedRow, 0);
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
+    EXPECT_EQ(form->StringGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(Chart().pictureTitle.empty());
+
+    const double t0 = *platform::TextToDateTime(Edit1());
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_NEAR(*platform::TextToDateTime(Edit1()), t0 + 10 * kSecond, 1e-3 * kSecond);
+
+    // Reaching the end of the visible stretch jumps back to its start.
+    form->Edit1->setText(QString::fromStdString(platform::DateTimeToText(row.endTime - 2 * kSecond)));
+    form->Timer1Timer();
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
+
+    // A pass without a visible part loops over rise to set.
+    form->CheckBox1->click();  // show every pass
+    EXPECT_EQ(Chart().viewMode, charts::kRealTime);
+    int invisible = -1;
+    for (int i = 0; i < form->eventList.count && invisible < 0; ++i)
+        if (!form->eventList.records[size_t(i)].visibleFlag) invisible = i;
+    ASSERT_GE(invisible, 0);
+    ClickRow(invisible + 1);
+    const predict::EventRecord dark = form->eventList.records[size_t(invisible)];
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(dark.riseTime));
+    form->Edit1->setText(QString::fromStdString(platform::DateTimeToText(dark.setTime - 1 * kSecond)));
+    form->Timer1Timer();
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(dark.riseTime));
+    // The click saved the setting.
+    EXPECT_EQ(platform::ReadLines(app / "set.dat", true).value().at(6), "0");
+    // A pass picture carries no map link: pressing it does nothing.
+    form->Image2MouseDown();
+    EXPECT_EQ(tips.size(), 1u);  // the start-up notice only
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(MainFormTest, TransitRowReplaysAtAHundredthPerTickAndLoops)
+{
+    StartShown();
+    form->SpeedButton1->click();
+    ASSERT_GE(form->eventList.count, 1);
+    ClickRow(1);
+    const predict::EventRecord row = form->eventList.records[0];
+    EXPECT_EQ(Chart().viewMode, charts::kSolarReplay);
+    EXPECT_EQ(Chart().selectedRow, 0);
+    EXPECT_DOUBLE_EQ(Chart().replayTime, row.startTime);
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
+
+    form->Timer1Timer();
+    EXPECT_NEAR(Chart().replayTime, row.startTime + 0.01 * kSecond, 1e-9 * kSecond);
+    // The replay runs one hundredth of a second a tick, so a transit of d seconds takes
+    // 100·d ticks a loop; at the end it starts over. The sum of the steps in days may round
+    // just below the end, which costs one tick more.
+    const int ticks = int(std::lround((row.endTime - row.startTime) / (0.01 * kSecond)));
+    int done = 1;
+    while (Chart().replayTime != row.startTime && done < ticks + 2) {
+        form->Timer1Timer();
+        ++done;
+    }
+    EXPECT_DOUBLE_EQ(Chart().replayTime, row.startTime);
+    EXPECT_GE(done, ticks);
+    EXPECT_LE(done, ticks + 1);
+    EXPECT_NE(Chart().pictureTitle.find("凌日"), std::string::npos);
+
+    // "实时" ends the replay.
+    form->Button11->click();
+    EXPECT_EQ(Chart().viewMode, charts::kRealTime);
+    EXPECT_EQ(Chart().selectedRow, -1);
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(clock));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, NearbySearchAndItsMapPage)
+{
+    StartShown();
+    form->SpeedButton1->click();
+    const int own = form->eventList.count;
+    ClickRow(own + 1);  // "点此查询附近的凌日"
+    ASSERT_TRUE(WaitFor([&] { return form->GridText(form->eventList.count + 1, 1) == "点此查询当前位置的凌日"; }));
+    ASSERT_GE(form->eventList.count, 1);
+    EXPECT_EQ(form->GridText(0, 4), "距离本地");
+    EXPECT_TRUE(form->Timer1->isActive());  // the progress window gave the timer back
+    EXPECT_TRUE(form->isEnabled());
+
+    // A crossing row replays its pass and writes the path page into the documents folder.
+    ClickRow(1);
+    const predict::EventRecord row = form->eventList.records[0];
+    EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
+    EXPECT_EQ(Chart().listKind, charts::ListKind::Solar);
+    EXPECT_EQ(Edit1(), platform::DateTimeToText(row.riseTime));
+    const fs::path page = docs / "眺穹" /
+                          ("中国空间站凌日路径地图" + platform::FormatDateTime("yyyy-mm-dd", row.peakTime) + ".htm");
+    EXPECT_EQ(form->mapPagePath, page.string());
+    ASSERT_TRUE(fs::exists(page));
+    EXPECT_GT(fs::file_size(page), 1000u);
+
+    // The next tick draws the picture with its map link; a press shows the tip and opens it.
+    form->Timer1Timer();
+    EXPECT_TRUE(Chart().mapPageLinkShown);
+    form->Image2MouseDown();
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_TRUE(tips[1].ends_with(") " + page.string()));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(page.string())));
+
+    // The closing row of a nearby list brings back the site's own transits.
+    ClickRow(form->eventList.count + 1);
+    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询附近的凌日");
+    EXPECT_EQ(form->eventList.count, own);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, DownloadFinishingDuringTheNearbySearchWaitsForIt)
+{
+    StartShown();
+    form->SpeedButton1->click();
+    // The download finishes while the ten-day trace (about a second) is running.
+    elementReply = {1, ElementFileLines()};
+    form->Button14->click();
+    form->SendMessage(ui::UM_ROW_SELECTED, form->eventList.count + 1);  // the nearby search
+    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询当前位置的凌日");
+    // The download's outcome and its recompute ran after the search, not inside it.
+    ASSERT_TRUE(WaitFor([&] { return Status() == "获得轨道参数成功,重新计算"; }));
+    ASSERT_TRUE(WaitFor([&] { return form->SpeedButton3->isChecked(); }));
+    EXPECT_GT(form->eventList.count, 0);
+    EXPECT_EQ(form->GridText(0, 2), "最大仰角");
+    EXPECT_TRUE(messages.empty());
+}
+
+// Clicks "手动刷新" and waits for the outcome.
+void RunDownload(ui::TMainForm& form)
+{
+    form.Button14->click();
+    EXPECT_FALSE(form.Button14->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return form.Button14->isEnabled(); }));
+}
+
+TEST_F(MainFormTest, DownloadFailuresShowTheirTextsAndChangeNothing)
+{
+    StartShown();
+    const std::string before = platform::ReadFileBytes(app / "kjz.dat").value();
+    auto badRecord = ElementFileLines();
+    badRecord[2] = "not a size";
+    struct Case {
+        netservice::ElementListResult reply;
+        double clockDay;  // local day of the click; the elements are of 2026/9/18
+        std::string text;
+        std::string colour;
+    };
+    const double sept = platform::EncodeDate(2026, 9, 1) - 1;
+    const Case cases[] = {
+        {{-3, {}}, sept + 20, "网络不通,可以联网后点手动刷新", "#000000"},
+        {{-5, {}}, sept + 21, "网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", "#ff0000"},
+        {{-1, {}}, sept + 21, "解析获得的信息识别,请联系客服,错误编号:-1", "#ff0000"},
+        {{-30, {}}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-30", "#ff0000"},
+        {{-33, {}}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-33", "#ff0000"},
+        {{1, badRecord}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-35", "#ff0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        elementReply = c.reply;
+        clock = c.clockDay + 0.5;
+        RunDownload(*form);
+        EXPECT_EQ(Status(), c.text);
+        EXPECT_NE(form->Label12->styleSheet().toStdString().find(c.colour), std::string::npos);
+        EXPECT_EQ(platform::ReadFileBytes(app / "kjz.dat").value(), before);
+        EXPECT_EQ(form->ComboBox1->count(), 1);
+    }
+}
+
+TEST_F(MainFormTest, DownloadedListIsAppliedSavedAndRecomputed)
+{
+    StartShown();
+    auto lines = ElementFileLines();
+    auto second = std::vector<std::string>(lines.begin(), lines.begin() + 7);
+    second[0] = "测试目标";
+    second[2] = "10";  // 10 m: no transit lists for it
+    lines.insert(lines.end(), second.begin(), second.end());
+    elementReply = {1, lines};
+    form->SpeedButton1->click();  // a transit list is shown; the recompute returns to passes
+
+    RunDownload(*form);
+    EXPECT_EQ(Status(), "获得轨道参数成功,重新计算");
+    EXPECT_NE(form->Label12->styleSheet().toStdString().find("#008000"), std::string::npos);
+    ASSERT_EQ(form->ComboBox1->count(), 2);
+    EXPECT_EQ(form->ComboBox1->itemText(1).toStdString(), "测试目标");
+    EXPECT_EQ(platform::ReadLines(app / "kjz.dat", true).value(), lines);
+    ASSERT_TRUE(WaitFor([&] { return form->SpeedButton3->isChecked(); }));
+    EXPECT_GT(form->eventList.count, 0);
+
+    // Choosing the second target loads it and disables its transit lists.
+    form->ComboBox1->setCurrentIndex(1);
+    form->ComboBox1Change(1);
+    EXPECT_EQ(form->state.currentTarget, 1);
+    EXPECT_FALSE(form->SpeedButton1->isEnabled());
+    EXPECT_FALSE(form->SpeedButton2->isEnabled());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, DownloadOverTheLoopbackNetwork)
+{
+    const std::vector<std::string> lines = ElementFileLines();
+    testnet::LoopbackServer server(
+        {{testnet::HttpOk("OK|20221112")}, {testnet::HttpOk(server::BuildElementListFile(lines))}});
+    auto env = Environment();
+    env.fetchElements = nullptr;
+    env.dataHost = "127.0.0.1";
+    env.dataPort = server.Port();
+    form = std::make_unique<ui::TMainForm>(env);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->Timer1->isActive(); }));
+    RunDownload(*form);
+    EXPECT_EQ(Status(), "获得轨道参数成功,重新计算");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].rfind("GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n", 0), 0u);
+}
+
+TEST_F(MainFormTest, ForcedUpgradeNoticeClosesTheWindowAndStopsLaterStarts)
+{
+    server::NoticeSettings notice;
+    notice.kind = 2;
+    notice.latest = 20230101;
+    notice.forcedUpTo = 20221112;
+    notice.text = "必须升级";
+    noticeReply = {1, "HTTP/1.1 200 OK\r\n\r\n" + server::BuildNoticePage(notice, TestKey())};
+    auto env = Environment();
+    env.noticeModulus = TestKey().modulusHex;
+
+    bool sawForcedDialog = false;
+    HandleNextModal([&](QWidget* w) {
+        auto* sj = qobject_cast<ui::TSjForm*>(w);
+        ASSERT_NE(sj, nullptr);
+        sawForcedDialog = sj->Forced() && !sj->Button2->isEnabled() && sj->Label4->text() == "20230101";
+    });
+    form = std::make_unique<ui::TMainForm>(env);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->windowClosing; }));
+    EXPECT_TRUE(sawForcedDialog);
+    EXPECT_EQ(form->noticeFetchResult, 1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Timer1->isActive());
+    const auto cache = platform::ReadLines(app / "sj.dat", true).value();
+    ASSERT_EQ(cache.size(), 3u);
+    EXPECT_EQ(cache[0], "20230101");
+    EXPECT_EQ(cache[1], "20221112");
+
+    // The cached notice stops the next start at its gate.
+    HandleNextModal([](QWidget*) {});
+    form = std::make_unique<ui::TMainForm>(Environment());
+    EXPECT_TRUE(form->ExitRequested());
+}
+
+TEST_F(MainFormTest, ChangedServerFieldsSaveTheTagAndStartTheAutomaticDownload)
+{
+    server::NoticeSettings notice;
+    notice.latest = tracking::programVersion;  // no notice to show, only the server fields
+    notice.host = "localhost";
+    notice.requestLine = "GET http://localhost/kjz.txt HTTP/1.1";
+    notice.dataTag = "tag2";
+    noticeReply = {1, "HTTP/1.1 200 OK\r\n\r\n" + server::BuildNoticePage(notice, TestKey())};
+    elementReply = {-3, {}};
+    auto env = Environment();
+    env.noticeModulus = TestKey().modulusHex;
+    form = std::make_unique<ui::TMainForm>(env);
+    form->CheckBox2->click();  // automatic update on: starts a download and saves
+    ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->noticeFetchResult == 1; }));
+    Pump();
+    EXPECT_EQ(form->state.dataTag, "tag2");
+    const auto settings = platform::ReadLines(app / "set.dat", true).value();
+    EXPECT_EQ(settings.at(5), "1");
+    EXPECT_EQ(settings.at(10), "tag2");
+    // A second recompute fetches no further notice.
+    form->SendMessage(ui::UM_RECOMPUTE);
+    EXPECT_EQ(noticeFetches, 1);
+}
+
+TEST_F(MainFormTest, SavingThePictureWritesAJpegOrSaysItFailed)
+{
+    StartShown();
+    ClickRow(1);
+    savePath = root / "pass.jpg";
+    form->Button12->click();
+    ASSERT_TRUE(fs::exists(savePath));
+    EXPECT_EQ(platform::ReadFileBytes(savePath).value().substr(0, 2), std::string("\xFF\xD8"));
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    savePath = root / "no such folder" / "x.jpg";
+    form->Button12->click();
+    EXPECT_EQ(messages, std::vector<std::string>{"保存文件失败"});
+}
+
+TEST_F(MainFormTest, RejectedElementsAreReportedAndNothingCrashes)
+{
+    auto lines = ElementFileLines();
+    lines[4][20] = 'x';  // a broken second element line: the element set is refused
+    ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
+    Start();
+    ASSERT_FALSE(form->ExitRequested());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("手动刷新"), std::string::npos);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->Timer1->isActive(); }));
+    Pump();
+    EXPECT_EQ(form->eventList.count, 0);
+    form->SpeedButton1->click();
+    form->Timer1Timer();
+    EXPECT_EQ(form->eventList.count, 0);
+    // A download with good elements repairs it.
+    elementReply = {1, ElementFileLines()};
+    RunDownload(*form);
+    EXPECT_EQ(Status(), "获得轨道参数成功,重新计算");
+    ASSERT_TRUE(WaitFor([&] { return form->eventList.count > 0; }));
+}
+
+TEST_F(MainFormTest, SiteChangeRebuildsSavesAndReturnsToThePassList)
+{
+    StartShown();
+    form->SpeedButton1->click();
+    ASSERT_EQ(Chart().listKind, charts::ListKind::Solar);
+    HandleNextModal([](QWidget* w) {
+        auto* dialog = qobject_cast<ui::TInputjwdForm*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Edit1->setText(QString::fromUtf8("温州"));
+        dialog->Edit2->setText("120.654,28.0178");
+        dialog->Edit3->setText("0.01");
+        dialog->Button2Click();
+    });
+    form->Button10->click();
+    EXPECT_EQ(form->Label13->text().toStdString(), "温州");
+    EXPECT_EQ(form->Label3->text().toStdString(), "120.654");
+    EXPECT_EQ(form->Label15->text().toStdString(), "0.01千米");
+    EXPECT_TRUE(form->SpeedButton3->isChecked());
+    EXPECT_EQ(Chart().listKind, charts::ListKind::Passes);
+    EXPECT_GT(form->eventList.count, 0);
+    const auto settings = platform::ReadLines(app / "set.dat", true).value();
+    EXPECT_EQ(settings.at(0), "120.654");
+    EXPECT_EQ(settings.at(7), "温州");
+    EXPECT_EQ(settings.at(11), "0.01");
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    // Cancelling changes nothing.
+    HandleNextModal([](QWidget* w) { qobject_cast<ui::TInputjwdForm*>(w)->Button3Click(); });
+    form->Button10->click();
+    EXPECT_EQ(form->state.siteLongitude, 120.654);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, TargetChoiceThatCannotBeLoadedKeepsTheOldOne)
+{
+    auto lines = ElementFileLines();
+    auto second = std::vector<std::string>(lines.begin(), lines.begin() + 7);
+    second[0] = "坏记录";
+    second[1] = "bright";  // the magnitude does not convert
+    lines.insert(lines.end(), second.begin(), second.end());
+    ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
+    StartShown();
+    ASSERT_EQ(form->ComboBox1->count(), 2);
+    const std::string line1 = form->state.tleLine1;
+    form->ComboBox1->setCurrentIndex(1);
+    form->ComboBox1Change(1);
+    EXPECT_EQ(messages, std::vector<std::string>{tracking::kLoadTargetFailedMessage});
+    EXPECT_EQ(form->state.currentTarget, 0);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(form->state.tleLine1, line1);
+    EXPECT_TRUE(form->Timer1->isActive());
+    // Choosing the loaded target again does nothing at all.
+    form->ComboBox1Change(0);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(MainFormTest, UncheckingAutomaticUpdateSavesWithoutDownloading)
+{
+    StartShown();
+    form->CheckBox2->click();  // on: a download starts
+    EXPECT_FALSE(form->Button14->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
+    EXPECT_EQ(elementFetches, 1);
+    EXPECT_EQ(platform::ReadLines(app / "set.dat", true).value().at(5), "1");
+    form->CheckBox2->click();  // off: saved, nothing started
+    EXPECT_TRUE(form->Button14->isEnabled());
+    Pump();
+    EXPECT_EQ(elementFetches, 1);
+    EXPECT_EQ(platform::ReadLines(app / "set.dat", true).value().at(5), "0");
+}
+
+// One tick's work (map, picture, texts, list handling) in each view mode, for the report;
+// nothing is asserted about it.
+TEST_F(MainFormTest, TickCostIsLogged)
+{
+    StartShown();
+    auto measure = [&](const char* what) {
+        QElapsedTimer t;
+        t.start();
+        constexpr int kTicks = 20;
+        for (int i = 0; i < kTicks; ++i) form->Timer1Timer();
+        std::printf("[ tick ] %-22s %.1f ms\n", what, double(t.nsecsElapsed()) / 1e6 / kTicks);
+    };
+    clock = Local(2026, 9, 21, 2, 59, 30);  // station up: the chart is redrawn every tick
+    measure("real time, station up");
+    clock = Local(2026, 9, 21, 3, 30, 0);
+    measure("real time, station down");
+    ClickRow(1);
+    measure("pass replay");
+    form->SpeedButton1->click();
+    ClickRow(1);
+    measure("solar transit replay");
+    SUCCEED();
+}
+
+}  // namespace
