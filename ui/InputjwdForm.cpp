@@ -1,3 +1,4 @@
+#include "ui/Controls.h"
 #include "ui/InputjwdForm.h"
 
 #include "mappages/MapPagePath.h"
@@ -163,18 +164,10 @@ TInputjwdForm::TInputjwdForm(QWidget* parent, std::filesystem::path appFolder)
     setFixedSize(275, 482);
 
     auto label = [this](const char* name, int x, int y, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(name);
-        l->move(x, y);
-        l->adjustSize();
-        return l;
+        return PlaceLabel(this, name, x, y, text);
     };
     auto button = [this](const char* name, int x, int y, int w, int h, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(name);
-        b->setGeometry(x, y, w, h);
-        b->setAutoDefault(false);
-        return b;
+        return PlaceButton(this, name, x, y, w, h, text);
     };
     auto edit = [this](const char* name, int x, int y, int w) {
         auto* e = new QLineEdit(this);

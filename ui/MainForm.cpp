@@ -1,3 +1,4 @@
+#include "ui/Controls.h"
 #include "ui/MainForm.h"
 
 #include <QButtonGroup>
@@ -103,16 +104,12 @@ void TMainForm::BuildControls()
     const QFont checkFont = FontOf("宋体", 12);
 
     auto label = [&](QLabel*& member, const char* name, int x, int y, const char* text) {
-        member = new QLabel(QString::fromUtf8(text), this);
-        member->setObjectName(name);
+        member = PlaceLabel(this, name, x, y, text);
         member->setFont(labelFont);
-        member->move(x, y);
         member->adjustSize();
     };
     auto button = [&](QPushButton*& member, const char* name, int x, int y, int w, int h, const char* text) {
-        member = new QPushButton(QString::fromUtf8(text), this);
-        member->setObjectName(name);
-        member->setGeometry(x, y, w, h);
+        member = PlaceButton(this, name, x, y, w, h, text);
     };
     auto speedButton = [&](QToolButton*& member, const char* name, int x, const char* text) {
         member = new QToolButton(this);

@@ -1,3 +1,4 @@
+#include "ui/Controls.h"
 #include "ui/SjForm.h"
 
 #include "netservice/UpgradeNotice.h"
@@ -24,18 +25,10 @@ TSjForm::TSjForm(QWidget* parent)
     setFixedSize(379, 271);
 
     auto label = [this](const char* name, int x, int y, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(name);
-        l->move(x, y);
-        l->adjustSize();
-        return l;
+        return PlaceLabel(this, name, x, y, text);
     };
     auto button = [this](const char* name, int x, int y, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(name);
-        b->setGeometry(x, y, 169, 25);
-        b->setAutoDefault(false);
-        return b;
+        return PlaceButton(this, name, x, y, 169, 25, text);
     };
 
     Label6 = label("Label6", 8, 14, "当前版本号：");
