@@ -122,11 +122,18 @@ struct Span {
     DateTime from, to;  // [from, to)
 };
 
-// Finds, between from and to, the stretches outside which no instant can give a point:
-// either the body is below 10 degrees at the site (its altitude cannot rise faster than
-// the rate bound), or the station is so far from the site that the ray through it cannot
-// reach the ground within the radius (the ray rises at least ~7 degrees above the ground
-// there, and the station's ground distance changes no faster than its angular motion).
+// Finds, between from and to, the stretches outside which no instant can give a point.
+// Three tests, each with room for anything the exact step does differently:
+// - the body is below 10 degrees at the site, and its altitude cannot rise faster than
+//   the rate bound;
+// - the station is so far from the site that the ray through it cannot reach the ground
+//   within the radius (the ray rises at least ~7 degrees above the ground there, and the
+//   station's ground distance changes no faster than its angular motion);
+// - the ray from the body's centre through the station, with the body's place from a
+//   sample up to a minute old (it moves less than 0.01 degrees in that time), misses the
+//   ground or meets it far from the site. The margin covers the ellipsoid against the
+//   sphere (up to ~120 km along a low ray), geodetic latitude and the ray's travel
+//   within a second; seconds next to a possible one are kept too.
 void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTime to,
                  double maxDistanceKm, std::vector<Span>& spans)
 {
@@ -135,12 +142,27 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
     // the ellipsoid and the geodetic latitude.
     const double minRay = kMinBodyAltitude - maxDistanceKm / 6370.0 - 1.0 * toRad;
     const bool limitDistance = maxDistanceKm > 0 && minRay > 2.0 * toRad;
+    const double groundMarginKm = 250.0;
+    const double tangentMarginKm = 200.0;
+    const double sampleSeconds = body == TransitBody::Moon ? 60.0 : 600.0;
     const orbit::GeodeticPoint siteGeo(c.site.latitudeDeg, c.site.longitudeDeg, 0.0, true);
+
+    const auto keep = [&](const DateTime& a, const DateTime& b) {
+        if (!spans.empty() && spans.back().to >= a)
+            spans.back().to = std::max(spans.back().to, b);
+        else
+            spans.push_back({a, b});
+    };
+    DateTime aboveUntil = from;  // the body is certainly above 10 degrees before this
+    bool haveSample = false;
+    DateTime sampleTime;
+    astro::SphericalPosition sample;  // the body's geocentric place, km
     DateTime t = from;
     while (t < to) {
         double skip = 0;  // seconds that certainly give no point
+        orbit::InertialState s;
         if (limitDistance) {
-            const orbit::InertialState s = c.sgp4.FindPosition(t);
+            s = c.sgp4.FindPosition(t);
             const orbit::InertialState site = orbit::SiteInertialState(siteGeo, t);
             const double cosAngle =
                 s.position.Dot(site.position) / (s.position.w * site.position.w);
@@ -152,7 +174,7 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
                 skip = (groundKm - reach) / rate;
             }
         }
-        if (skip < 1.0) {
+        if (skip < 1.0 && !(t < aboveUntil)) {
             astro::SphericalPosition seen;
             if (body == TransitBody::Moon) {
                 seen = astro::MoonTopocentric(t, 10, c.site);
@@ -160,19 +182,52 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
                 seen = astro::SunEquatorial(t, 10);
             }
             const double alt = double(astro::BodyHorizontal(t, seen, c.site).angle2);
-            if (alt < kMinBodyAltitude - 0.01 * toRad)
+            const double margin = 0.01 * toRad;
+            if (alt < kMinBodyAltitude - margin)
                 skip = std::max(skip, (kMinBodyAltitude - alt) / kBodyRateRadPerSec);
+            else if (alt > kMinBodyAltitude + margin)
+                aboveUntil = t.AddSeconds(std::floor((alt - kMinBodyAltitude - margin) / kBodyRateRadPerSec));
         }
         if (skip >= 1.0) {
             t = t.AddSeconds(std::floor(skip));
             continue;
         }
-        const DateTime next = t.AddSeconds(1.0);
-        if (!spans.empty() && spans.back().to >= t)
-            spans.back().to = next;
-        else
-            spans.push_back({t, next});
-        t = next;
+        bool possible = true;
+        if (limitDistance) {
+            if (!haveSample || std::fabs(double((t - sampleTime).Ticks())) > sampleSeconds * 1e6) {
+                sampleTime = t;
+                if (body == TransitBody::Moon) {
+                    sample = astro::MoonEquatorial(t, 10);
+                } else {
+                    sample = astro::SunEquatorial(t, 10);
+                    sample.distance *= kAstronomicalUnitKm;
+                }
+                haveSample = true;
+            }
+            const astro::SphericalPosition station =
+                astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
+            const astro::Cartesian a = astro::SphericalToCartesian(sample);
+            const astro::Cartesian b = astro::SphericalToCartesian(station);
+            const astro::Cartesian ab{b.x - a.x, b.y - a.y, b.z - a.z};
+            const astro::Cartesian cross{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+            const long double lineKm =
+                std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z) /
+                std::sqrt(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z);
+            if (std::fabs(double(lineKm) - kGroundSphereKm) > tangentMarginKm) {
+                const SphereHit hit = LineHitsSphere(sample, station, kGroundSphereKm);
+                if (!hit.hit) {
+                    possible = false;
+                } else {
+                    const double lonDeg =
+                        double(hit.point.angle1) * 180.0 / M_PI - t.GreenwichSiderealTime() * 180.0 / M_PI;
+                    const double latDeg = double(hit.point.angle2) * 180.0 / M_PI;
+                    possible = GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg, lonDeg, latDeg) <
+                               maxDistanceKm + groundMarginKm;
+                }
+            }
+        }
+        if (possible) keep(t.AddSeconds(-1.0), t.AddSeconds(2.0));
+        t = t.AddSeconds(1.0);
     }
 }
 
