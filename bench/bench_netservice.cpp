@@ -2,6 +2,7 @@
 // then the checksum), and the publisher's signing power with a full 512-bit exponent.
 #include "netservice/BigInt.h"
 #include "netservice/UpgradeNotice.h"
+#include "server/Publish.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,20 +21,9 @@ std::string SignedPage()
     netservice::Plaintext p{};
     p[0] = 0xA5;
     p[1] = 1;
-    const uint16_t sum = netservice::NoticeChecksum(std::span<const uint8_t>(p.data(), 58));
-    p[58] = uint8_t(sum);
-    p[59] = uint8_t(sum >> 8);
-    std::string hex;
-    for (uint8_t b : p) {
-        hex.push_back("0123456789ABCDEF"[b >> 4]);
-        hex.push_back("0123456789ABCDEF"[b & 15]);
-    }
-    netservice::BigInt m, d, n, s;
-    netservice::zhsread(hex, m);
-    netservice::zhsread(kPrivateExponent, d);
-    netservice::zhsread(kModulus, n);
-    netservice::zexpmod(m, d, n, s);
-    return "HTTP/1.1 200 OK\r\n\r\n[DATA1]" + netservice::BigIntToDecimal(s) + "[EDATA1]";
+    server::SealPlaintext(p);
+    return "HTTP/1.1 200 OK\r\n\r\n" +
+           server::SignedBlockText(1, server::SignPlaintext(p, server::RsaKey{kModulus, kPrivateExponent}));
 }
 
 void BM_OpenSignedBlock(benchmark::State& state)

@@ -201,14 +201,22 @@ void Canvas::LineTo(int x, int y)
     penPos_ = {x, y};
 }
 
-void Canvas::Polyline(std::span<const Point> points)
+namespace {
+std::vector<QPoint> ToQPoints(std::span<const Point> points)
 {
-    if (target_.Empty() || points.size() < 2)
-        return;
     std::vector<QPoint> q;
     q.reserve(points.size());
     for (const Point& pt : points)
         q.emplace_back(pt.x, pt.y);
+    return q;
+}
+} // namespace
+
+void Canvas::Polyline(std::span<const Point> points)
+{
+    if (target_.Empty() || points.size() < 2)
+        return;
+    const std::vector<QPoint> q = ToQPoints(points);
     Painter p(*this);
     p->drawPolyline(q.data(), int(q.size()));
 }
@@ -217,10 +225,7 @@ void Canvas::Polygon(std::span<const Point> points)
 {
     if (target_.Empty() || points.size() < 2)
         return;
-    std::vector<QPoint> q;
-    q.reserve(points.size());
-    for (const Point& pt : points)
-        q.emplace_back(pt.x, pt.y);
+    const std::vector<QPoint> q = ToQPoints(points);
     Painter p(*this);
     p->drawPolygon(q.data(), int(q.size()), Qt::OddEvenFill);
 }
