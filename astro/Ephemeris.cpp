@@ -49,9 +49,13 @@ inline long double SeriesCos(long double x)
     return std::cos(double((x - turns * kTwoPiHigh) - turns * kTwoPiLow));
 }
 
-long double ClampUnit(long double x) { return std::clamp(x, -1.0L, 1.0L); }
+long double ClampUnit(long double x)
+{
+    return std::clamp(x, -1.0L, 1.0L);
+}
 
-long double Polynomial3(long double t, long double c0, long double c1, long double c2, long double c3)
+long double Polynomial3(long double t, long double c0, long double c1, long double c2,
+                        long double c3)
 {
     return c0 + t * (c1 + t * (c2 + t * c3));
 }
@@ -123,9 +127,12 @@ long double PlanetSeries(int body, int coordinate, long double T, int termCount)
             total += Polynomial3(t, -0.0020L, 0.0044L, 0.0213L, -0.0250L) * 1e-6L;
     } else {
         const long double corr = kPlanetCorrections[body - 1][coordinate];
-        if (coordinate == 0) total += (-3.0L * t + corr) / kArcsecPerRadian;
-        else if (coordinate == 1) total += corr / kArcsecPerRadian;
-        else total += corr * 1e-6L;
+        if (coordinate == 0)
+            total += (-3.0L * t + corr) / kArcsecPerRadian;
+        else if (coordinate == 1)
+            total += corr / kArcsecPerRadian;
+        else
+            total += corr * 1e-6L;
     }
     return total;
 }
@@ -141,7 +148,8 @@ long double MoonSeries(int coordinate, long double T, int termCount)
     if (coordinate == 0) {
         // Mean longitude of the Moon and general precession in closed form, arc-seconds.
         total = (3.81034409L + 8399.684730072L * T - 0.00003319L * T2 + 3.11e-8L * T3 -
-                 2.033e-10L * T4) * kArcsecPerRadian +
+                 2.033e-10L * T4) *
+                    kArcsecPerRadian +
                 5028.792262L * T + 1.1124406L * T2 + 0.00007699L * T3 - 0.000023479L * T4 -
                 1.78e-8L * T4 * T;
         if (T > 10) {
@@ -191,8 +199,8 @@ SphericalPosition EclipticToEquatorial(const SphericalPosition& e)
 {
     const long double sinEps = std::sin(kObliquity), cosEps = std::cos(kObliquity);
     const long double sinLon = std::sin(e.angle1);
-    const long double ra =
-        NormalizeAngle(std::atan2(sinLon * cosEps - std::tan(e.angle2) * sinEps, std::cos(e.angle1)));
+    const long double ra = NormalizeAngle(
+        std::atan2(sinLon * cosEps - std::tan(e.angle2) * sinEps, std::cos(e.angle1)));
     const long double dec =
         std::asin(ClampUnit(cosEps * std::sin(e.angle2) + sinEps * std::cos(e.angle2) * sinLon));
     return {ra, dec, e.distance};
@@ -218,8 +226,8 @@ long double GreenwichSiderealHours(int year, int month, long double day)
 {
     const long double whole = std::trunc(day);
     const long double t0 = (JulianDayFromCalendar(year, month, whole) - 2451545.0L) / 36525.0L;
-    const long double theta0 = 100.46061837L + 36000.770053608L * t0 + 0.000387933L * t0 * t0 -
-                               t0 * t0 * t0 / 38710000.0L;
+    const long double theta0 =
+        100.46061837L + 36000.770053608L * t0 + 0.000387933L * t0 * t0 - t0 * t0 * t0 / 38710000.0L;
     long double hours = (day - whole) * 24.0L * 1.00273790935L + theta0 / 15.0L;
     hours = std::fmod(hours, 24.0L);
     if (hours < 0) {
@@ -262,8 +270,8 @@ SphericalPosition HorizontalFromEquatorial(long double siderealHours, long doubl
 {
     const long double h = siderealHours * kTwoPi / 24.0L - eq.angle1;
     const long double phi = latitudeDeg * kPi / 180.0L;
-    const long double az = std::atan2(std::sin(h), std::sin(phi) * std::cos(h) -
-                                                       std::cos(phi) * std::tan(eq.angle2));
+    const long double az =
+        std::atan2(std::sin(h), std::sin(phi) * std::cos(h) - std::cos(phi) * std::tan(eq.angle2));
     const long double alt = std::asin(ClampUnit(std::cos(h) * std::cos(phi) * std::cos(eq.angle2) +
                                                 std::sin(phi) * std::sin(eq.angle2)));
     return {az, alt, eq.distance};
@@ -272,8 +280,7 @@ SphericalPosition HorizontalFromEquatorial(long double siderealHours, long doubl
 long double JulianCenturies(const orbit::DateTime& utc)
 {
     static const int64_t kJ2000Ticks = orbit::DateTime(2000, 1, 1, 12).Ticks();
-    return (long double)(utc.Ticks() - kJ2000Ticks) /
-           ((long double)orbit::TicksPerDay * 36525.0L);
+    return (long double)(utc.Ticks() - kJ2000Ticks) / ((long double)orbit::TicksPerDay * 36525.0L);
 }
 
 SphericalPosition SunEquatorial(long double T, int termCount)
@@ -296,7 +303,8 @@ SphericalPosition MoonEquatorial(const orbit::DateTime& utc, int termCount)
                                  MoonSeries(1, T, termCount), MoonSeries(2, T, termCount)});
 }
 
-SphericalPosition SiteVector(long double latitudeDeg, long double siderealHours, long double heightKm)
+SphericalPosition SiteVector(long double latitudeDeg, long double siderealHours,
+                             long double heightKm)
 {
     const long double phi = latitudeDeg * kPi / 180.0L;
     return {siderealHours * kPi / 12.0L, phi, EllipsoidRadiusKm(phi) + heightKm};

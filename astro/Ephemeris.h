@@ -84,7 +84,8 @@ SphericalPosition MoonTopocentric(const orbit::DateTime& utc, int termCount, con
 
 // A point at a geodetic latitude and height as (ra, dec, km from the Earth's centre) at a
 // local sidereal time; the geodetic latitude stands in for the declination.
-SphericalPosition SiteVector(long double latitudeDeg, long double siderealHours, long double heightKm);
+SphericalPosition SiteVector(long double latitudeDeg, long double siderealHours,
+                             long double heightKm);
 
 // (azimuth from south, altitude, distance) of an equatorial position for the site.
 SphericalPosition BodyHorizontal(const orbit::DateTime& utc, const SphericalPosition& equatorial,

@@ -49,7 +49,8 @@ void BM_SkyChartAllBodies(benchmark::State& state)
         const orbit::DateTime t = Instant(i++);
         const long double T = astro::JulianCenturies(t);
         benchmark::DoNotOptimize(astro::BodyHorizontal(t, astro::SunEquatorial(t, -1), kSite));
-        benchmark::DoNotOptimize(astro::BodyHorizontal(t, astro::MoonTopocentric(t, -1, kSite), kSite));
+        benchmark::DoNotOptimize(
+            astro::BodyHorizontal(t, astro::MoonTopocentric(t, -1, kSite), kSite));
         const astro::SphericalPosition earth{astro::PlanetSeries(0, 0, T, -1),
                                              astro::PlanetSeries(0, 1, T, -1),
                                              astro::PlanetSeries(0, 2, T, -1)};

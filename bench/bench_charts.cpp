@@ -54,10 +54,11 @@ void BM_LiveTick(benchmark::State& bs)
     platform::Bitmap32 picture(charts::kPictureWidth, charts::kPictureHeight);
     platform::Canvas mapCanvas(mapArea), pictureCanvas(picture);
     charts::MapLayers layers;
-    const double t = Local(2026, 9, 18, 17, 14, 52);  // a 64-degree culmination
+    const double t = Local(2026, 9, 18, 17, 14, 52); // a 64-degree culmination
     scene.state->now = t;
     for (auto _ : bs) {
-        charts::DrawWorldMap(mapCanvas, map.image, layers, scene.tracking, t, "2026/9/18 17:14:52", 0);
+        charts::DrawWorldMap(mapCanvas, map.image, layers, scene.tracking, t, "2026/9/18 17:14:52",
+                             0);
         charts::DrawPictureArea(pictureCanvas, t, *scene.state, true);
         benchmark::DoNotOptimize(picture.ScanLine(0));
     }
@@ -73,7 +74,8 @@ void BM_WorldMapOnly(benchmark::State& bs)
     charts::MapLayers layers;
     const double t = Local(2026, 9, 18, 17, 14, 52);
     for (auto _ : bs)
-        charts::DrawWorldMap(mapCanvas, map.image, layers, scene.tracking, t, "2026/9/18 17:14:52", 0);
+        charts::DrawWorldMap(mapCanvas, map.image, layers, scene.tracking, t, "2026/9/18 17:14:52",
+                             0);
 }
 BENCHMARK(BM_WorldMapOnly)->Unit(benchmark::kMillisecond);
 

@@ -11,10 +11,11 @@
 namespace {
 
 // The test-only key of tests/netservice/testonly_notice_key.pem.
-const std::string kModulus =
-    "E9F812346C3EF013D57F488296F04CBED90568567B01282AD10632611F0CF113499C36EF053FA1593188399A1E2FB41DCA0DA8B90C0B10CEFAF573370717301B";
+const std::string kModulus = "E9F812346C3EF013D57F488296F04CBED90568567B01282AD10632611F0CF113499C3"
+                             "6EF053FA1593188399A1E2FB41DCA0DA8B90C0B10CEFAF573370717301B";
 const std::string kPrivateExponent =
-    "CE156203A6ECF10EA7594C072AE852D12FDB6181FB2A93B4D314803FA7D80066EBA4B225440E848D796F43E97E2A91074BA0CD3B1EA27F4BA56CBAD693FE8E51";
+    "CE156203A6ECF10EA7594C072AE852D12FDB6181FB2A93B4D314803FA7D80066EBA4B225440E848D796F43E97E2A91"
+    "074BA0CD3B1EA27F4BA56CBAD693FE8E51";
 
 std::string SignedPage()
 {
@@ -23,13 +24,16 @@ std::string SignedPage()
     p[1] = 1;
     server::SealPlaintext(p);
     return "HTTP/1.1 200 OK\r\n\r\n" +
-           server::SignedBlockText(1, server::SignPlaintext(p, server::RsaKey{kModulus, kPrivateExponent}));
+           server::SignedBlockText(
+               1, server::SignPlaintext(p, server::RsaKey{kModulus, kPrivateExponent}));
 }
 
 void BM_OpenSignedBlock(benchmark::State& state)
 {
     const std::string page = SignedPage();
-    for (auto _ : state) benchmark::DoNotOptimize(netservice::OpenSignedBlock(page, "[DATA1]", "[EDATA1]", kModulus));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            netservice::OpenSignedBlock(page, "[DATA1]", "[EDATA1]", kModulus));
 }
 BENCHMARK(BM_OpenSignedBlock);
 

@@ -31,7 +31,8 @@ void BM_PassSearch(benchmark::State& st)
     auto c = predict::ContextOf(f.state);
     predict::SearchRecord list[predict::kEventCapacity];
     for (auto _ : st)
-        benchmark::DoNotOptimize(predict::PassSearch(c, kStartLocal, list, predict::kEventCapacity, 10, false));
+        benchmark::DoNotOptimize(
+            predict::PassSearch(c, kStartLocal, list, predict::kEventCapacity, 10, false));
 }
 BENCHMARK(BM_PassSearch)->Unit(benchmark::kMillisecond);
 
@@ -44,13 +45,24 @@ void BM_TransitSearch(benchmark::State& st)
     predict::SearchRecord list[predict::kEventCapacity];
     for (auto _ : st) {
         if (Plain)
-            benchmark::DoNotOptimize(predict::TransitSearchPlain(c, body, kStartLocal, list, predict::kEventCapacity, 10));
+            benchmark::DoNotOptimize(predict::TransitSearchPlain(c, body, kStartLocal, list,
+                                                                 predict::kEventCapacity, 10));
         else
-            benchmark::DoNotOptimize(predict::TransitSearch(c, body, kStartLocal, list, predict::kEventCapacity, 10));
+            benchmark::DoNotOptimize(
+                predict::TransitSearch(c, body, kStartLocal, list, predict::kEventCapacity, 10));
     }
 }
-BENCHMARK_TEMPLATE(BM_TransitSearch, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_TransitSearch, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_TEMPLATE(BM_TransitSearch, false)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TransitSearch, true)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 template <bool Plain>
 void BM_NearbyTrace(benchmark::State& st)
@@ -62,13 +74,24 @@ void BM_NearbyTrace(benchmark::State& st)
     predict::NoProgress quiet;
     for (auto _ : st) {
         if (Plain)
-            predict::TraceCentreLinePlain(c, body, kStartLocal, 10, predict::kNearbyRadiusKm, line, quiet);
+            predict::TraceCentreLinePlain(c, body, kStartLocal, 10, predict::kNearbyRadiusKm, line,
+                                          quiet);
         else
-            predict::TraceCentreLine(c, body, kStartLocal, 10, predict::kNearbyRadiusKm, line, quiet);
+            predict::TraceCentreLine(c, body, kStartLocal, 10, predict::kNearbyRadiusKm, line,
+                                     quiet);
     }
     st.counters["points"] = double(line.Count());
 }
-BENCHMARK_TEMPLATE(BM_NearbyTrace, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_NearbyTrace, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_TEMPLATE(BM_NearbyTrace, false)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_NearbyTrace, true)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

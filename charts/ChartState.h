@@ -43,10 +43,10 @@ struct ChartState {
     ListKind listKind = ListKind::Passes;
     int viewMode = kRealTime;
     int selectedRow = -1;
-    double replayTime = 0;  // local date value of a transit replay
+    double replayTime = 0; // local date value of a transit replay
 
-    std::string targetName = "中国空间站";  // the chooser's text
-    std::string elementDateText;            // the element-date caption
+    std::string targetName = "中国空间站"; // the chooser's text
+    std::string elementDateText;           // the element-date caption
     // Local clock for the real-time title and the computation date; 0 reads the system clock.
     double now = 0;
     const platform::Bitmap32* aboutPicture = nullptr;
@@ -70,4 +70,4 @@ struct ChartState {
     double Now() const;
 };
 
-}  // namespace charts
+} // namespace charts

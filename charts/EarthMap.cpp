@@ -23,8 +23,7 @@ constexpr platform::Color kTrackWhite = platform::Rgb(255, 255, 255);
 
 int Trunc(double v)
 {
-    if (!(v > -1e9 && v < 1e9))
-        return 0;
+    if (!(v > -1e9 && v < 1e9)) return 0;
     return int(v);
 }
 
@@ -34,7 +33,7 @@ struct MapProjection {
     double Y(double lat) const { return (kPi / 2 - lat) * Hm / kPi; }
 };
 
-}  // namespace
+} // namespace
 
 SubSolar SubSolarPoint(double localTime, int zoneHours)
 {
@@ -43,15 +42,14 @@ SubSolar SubSolarPoint(double localTime, int zoneHours)
     const astro::SphericalPosition sun = astro::SunEquatorial(T, -1);
     const double theta = double(astro::LocalSiderealHours(localTime, zoneHours, 0));
     double h = theta - double(sun.angle1) * 12 / kPi;
-    if (h < 0)
-        h += 24;
+    if (h < 0) h += 24;
     double lon = -h * kPi / 12;
-    if (lon < -kPi)
-        lon += 2 * kPi;
+    if (lon < -kPi) lon += 2 * kPi;
     return {lon, double(sun.angle2)};
 }
 
-bool BoundaryLongitude(double phi, double declination, double subSolarLongitude, bool east, double& longitude)
+bool BoundaryLongitude(double phi, double declination, double subSolarLongitude, bool east,
+                       double& longitude)
 {
     const double c = std::cos(phi);
     const double k = std::tan(declination) * std::sin(phi);
@@ -62,17 +60,14 @@ bool BoundaryLongitude(double phi, double declination, double subSolarLongitude,
         }
         return false;
     }
-    if (std::fabs(c) < std::fabs(k) || !std::isfinite(k))
-        return false;
+    if (std::fabs(c) < std::fabs(k) || !std::isfinite(k)) return false;
     const double m = std::asin(std::clamp(k / c, -1.0, 1.0));
     if (east) {
         longitude = subSolarLongitude + kPi / 2 + m;
-        if (longitude > kPi)
-            longitude -= 2 * kPi;
+        if (longitude > kPi) longitude -= 2 * kPi;
     } else {
         longitude = subSolarLongitude - kPi / 2 - m;
-        if (longitude < -kPi)
-            longitude += 2 * kPi;
+        if (longitude < -kPi) longitude += 2 * kPi;
     }
     return true;
 }
@@ -84,7 +79,8 @@ void NightPolygon(const SubSolar& sun, int Wm, int Hm, std::vector<platform::Poi
     auto trace = [&](double from, double step, bool east) {
         for (double phi = from; step < 0 ? phi > -kPi / 2 : phi < kPi / 2; phi += step) {
             double l = 0;
-            if (n < kMaxBoundaryPoints && BoundaryLongitude(phi, sun.declination, sun.longitude, east, l)) {
+            if (n < kMaxBoundaryPoints &&
+                BoundaryLongitude(phi, sun.declination, sun.longitude, east, l)) {
                 lon[n] = l;
                 lat[n] = phi;
                 ++n;
@@ -100,8 +96,7 @@ void NightPolygon(const SubSolar& sun, int Wm, int Hm, std::vector<platform::Poi
         trace(kPi / 2, -kDegree, true);
     }
     polygon.clear();
-    if (n == 0 || !std::isfinite(sun.longitude))
-        return;
+    if (n == 0 || !std::isfinite(sun.longitude)) return;
     size_t jump = 0;
     for (size_t i = 1; i < n; ++i)
         if (lon[i] < lon[i - 1]) {
@@ -145,8 +140,7 @@ void ComputeGroundTrack(orbit::SGP4& sgp4, double utcValue, bool forward, Ground
             std::fabs(g.latitude - track.latitude[size_t(slot - 1)]) > kDegree)
             ++track.count;
         const double stepDays = (g.altitude + kTrackRadiusKm) / kTrackRadiusKm / 1440.0;
-        if (!std::isfinite(stepDays))
-            return;
+        if (!std::isfinite(stepDays)) return;
         t += forward ? stepDays : -stepDays;
     }
 }
@@ -183,20 +177,25 @@ void DrawTrackDots(platform::Canvas& canvas, const GroundTrack& track, int Wm, i
 std::string_view ModeCaption(int viewMode)
 {
     switch (viewMode) {
-    case 0: return "实时";
-    case 1: return "预报 5倍速";
-    case 2: return "凌日";
-    case 3: return "凌月";
-    default: return {};
+    case 0:
+        return "实时";
+    case 1:
+        return "预报 5倍速";
+    case 2:
+        return "凌日";
+    case 3:
+        return "凌月";
+    default:
+        return {};
     }
 }
 
 void DrawWorldMap(platform::Canvas& canvas, const platform::Bitmap32& mapImage, MapLayers& layers,
-                  tracking::TrackingState& state, double localTime, std::string_view timeText, int viewMode)
+                  tracking::TrackingState& state, double localTime, std::string_view timeText,
+                  int viewMode)
 {
     const int W = canvas.Width(), H = canvas.Height();
-    if (W <= 0 || H <= 0)
-        return;
+    if (W <= 0 || H <= 0) return;
     const MapProjection proj{W - 1, H - 1};
 
     // Night side: the polygon is filled black on a white mask; every pixel left black is
@@ -257,9 +256,8 @@ void DrawWorldMap(platform::Canvas& canvas, const platform::Bitmap32& mapImage, 
     const int th = canvas.TextHeight(timeText);
     canvas.TextOut(W - tw - 10, 5, timeText);
     const std::string_view caption = ModeCaption(viewMode);
-    if (!caption.empty())
-        canvas.TextOut(W - canvas.TextWidth(caption) - 10, th + 7, caption);
+    if (!caption.empty()) canvas.TextOut(W - canvas.TextWidth(caption) - 10, th + 7, caption);
     canvas.brush.style = platform::BrushStyle::Solid;
 }
 
-}  // namespace charts
+} // namespace charts

@@ -14,8 +14,8 @@
 namespace charts {
 
 struct SubSolar {
-    double longitude = 0;    // rad, (-pi, pi]
-    double declination = 0;  // rad: the sub-solar latitude
+    double longitude = 0;   // rad, (-pi, pi]
+    double declination = 0; // rad: the sub-solar latitude
 };
 
 // For a local date value and the zone.
@@ -23,7 +23,8 @@ SubSolar SubSolarPoint(double localTime, int zoneHours);
 
 // Longitude of the boundary at latitude phi on the east or west branch; false when the
 // parallel lies wholly in day or in night.
-bool BoundaryLongitude(double phi, double declination, double subSolarLongitude, bool east, double& longitude);
+bool BoundaryLongitude(double phi, double declination, double subSolarLongitude, bool east,
+                       double& longitude);
 
 // The night polygon in pixels of a map of width Wm + 1 and height Hm + 1, closing points
 // included, into polygon (cleared first).
@@ -33,9 +34,9 @@ inline constexpr int kTrackPoints = 60;
 inline constexpr int kTrackPositions = 501;
 
 struct GroundTrack {
-    std::array<double, kTrackPoints> longitude{}, latitude{};  // rad
+    std::array<double, kTrackPoints> longitude{}, latitude{}; // rad
     int count = 0;
-    int positions = 0;  // computed, at most 501
+    int positions = 0; // computed, at most 501
 };
 
 // From a UTC date value backward (past) or forward; stops early if the propagator fails.
@@ -60,6 +61,7 @@ struct MapLayers {
 // timeText; the site and track come from the tracking state, which may lack its
 // tracking objects (then no station is drawn).
 void DrawWorldMap(platform::Canvas& canvas, const platform::Bitmap32& mapImage, MapLayers& layers,
-                  tracking::TrackingState& state, double localTime, std::string_view timeText, int viewMode);
+                  tracking::TrackingState& state, double localTime, std::string_view timeText,
+                  int viewMode);
 
-}  // namespace charts
+} // namespace charts

@@ -20,7 +20,10 @@ constexpr double kDegPerRad = 57.29577951308232;
 constexpr double kSunriseDepressionDays = 0.0023138888888888888;
 constexpr double kTooFarKm = 100;
 
-std::string Ms3(double value) { return TimeWithMilliseconds(value); }
+std::string Ms3(double value)
+{
+    return TimeWithMilliseconds(value);
+}
 
 // Seconds and milliseconds of a duration; whole minutes and hours are not counted.
 std::string ShortDuration(double days)
@@ -30,8 +33,8 @@ std::string ShortDuration(double days)
     return platform::FloatToText((s * 1000 + ms) / 1000.0);
 }
 
-void PassDetails(std::vector<PictureLine>& lines, const predict::EventRecord& r, bool visibleFlag, double day,
-                 const ChartState& state)
+void PassDetails(std::vector<PictureLine>& lines, const predict::EventRecord& r, bool visibleFlag,
+                 double day, const ChartState& state)
 {
     const tracking::TrackingState& ts = state.tracking;
     lines.push_back({"观测点位置:" + ts.siteCity + " 同城有效"});
@@ -40,29 +43,35 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::EventRecord& r,
                          platform::DateTimeToText(r.setTime) + " 不可见"});
         return;
     }
-    const double m = std::trunc(tracking::ApparentMagnitude(ts.standardMagnitude, r.peakRange) * 100) * 0.01;
+    const double m =
+        std::trunc(tracking::ApparentMagnitude(ts.standardMagnitude, r.peakRange) * 100) * 0.01;
     const long long E = (long long)std::trunc(r.peakElevation * kDegPerRad);
-    std::string peak = "最高仰角:" + PictureTimeText(r.peakTime - day) + " 高度:" + platform::IntToText(E) +
-                       "° 亮度:" + platform::FloatToText(m) + "等";
+    std::string peak = "最高仰角:" + PictureTimeText(r.peakTime - day) +
+                       " 高度:" + platform::IntToText(E) + "° 亮度:" + platform::FloatToText(m) +
+                       "等";
     if (E > 45 && m < 1)
         peak += " 肉眼可见";
     else if (E > 10 && m > 5)
         peak += " 需用设备观测";
     lines.push_back(
-        {"可见范围:" + PictureTimeText(r.startTime - day) + "-" + PictureTimeText(r.endTime - day), kBlack, peak});
-    if (!r.visibleFlag)
-        return;
+        {"可见范围:" + PictureTimeText(r.startTime - day) + "-" + PictureTimeText(r.endTime - day),
+         kBlack, peak});
+    if (!r.visibleFlag) return;
     // The Sun as the chart last placed it.
     const Body& sun = state.sky.bodies[0];
-    const double theta = double(astro::LocalSiderealHours(r.startTime, ts.zoneHours, ts.siteLongitude));
-    const double h = double(
-        astro::HorizontalFromEquatorial(theta, ts.siteLatitude, {sun.rightAscension, sun.declination, 1}).angle2);
+    const double theta =
+        double(astro::LocalSiderealHours(r.startTime, ts.zoneHours, ts.siteLongitude));
+    const double h = double(astro::HorizontalFromEquatorial(
+                                theta, ts.siteLatitude, {sun.rightAscension, sun.declination, 1})
+                                .angle2);
     const long long H = (long long)std::trunc(h * kDegPerRad + 0.5);
     const double t = r.startTime - day;
     if (t < 0.5)
-        lines.push_back({"日出时间:" + PictureTimeText(t - h / (2 * kPi) - kSunriseDepressionDays)});
+        lines.push_back(
+            {"日出时间:" + PictureTimeText(t - h / (2 * kPi) - kSunriseDepressionDays)});
     else
-        lines.push_back({"日落时间:" + PictureTimeText(t + h / (2 * kPi) + kSunriseDepressionDays)});
+        lines.push_back(
+            {"日落时间:" + PictureTimeText(t + h / (2 * kPi) + kSunriseDepressionDays)});
     if (H >= -2)
         lines.push_back({"天空很亮不利于观测"});
     else if (H >= -5)
@@ -71,27 +80,25 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::EventRecord& r,
         lines.push_back({"高度低观测难度大"});
 }
 
-}  // namespace
+} // namespace
 
 std::string PictureTimeText(double value)
 {
-    if (value >= 0 && value < 1)
-        return platform::TimeToText(value);
+    if (value >= 0 && value < 1) return platform::TimeToText(value);
     return platform::DateTimeToText(value);
 }
 
 std::string TransitTimeLine(bool solar, double start, double end)
 {
-    return std::string(solar ? "凌日时间:" : "凌月时间:") + Ms3(start) + "-" + Ms3(end) + " 总时长:" +
-           ShortDuration(end - start) + "秒";
+    return std::string(solar ? "凌日时间:" : "凌月时间:") + Ms3(start) + "-" + Ms3(end) +
+           " 总时长:" + ShortDuration(end - start) + "秒";
 }
 
 ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool visibleFlag)
 {
     ForecastTexts out;
     const predict::EventRecord* r = state.Row(rowIndex);
-    if (!r)
-        return out;
+    if (!r) return out;
     const bool nearby = state.NearbyList();
     const bool pass = state.viewMode == kForecastReplay && !nearby;
     const char* kind = nullptr;
@@ -110,8 +117,8 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
 
     const tracking::TrackingState& ts = state.tracking;
     if (nearby) {
-        out.details.push_back(
-            {"最近中心点经纬度:" + platform::FloatToText(r->windowEnd) + "," + platform::FloatToText(r->windowStart)});
+        out.details.push_back({"最近中心点经纬度:" + platform::FloatToText(r->windowEnd) + "," +
+                               platform::FloatToText(r->windowStart)});
         if (r->culminationElevation > kTooFarKm)
             out.details.push_back({"距离太远,不推荐。建议等有更近的再拍摄。"});
     } else if (pass) {
@@ -120,21 +127,25 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
         const bool solar = state.viewMode == kSolarReplay;
         out.details.push_back({"观测点位置:" + ts.siteCity + " 位置需要精确到100米"});
         out.details.push_back({TransitTimeLine(solar, r->startTime, r->endTime)});
-        if (!solar && !r->nightFlag)
-            out.details.push_back({"发生在白天,拍摄难度大"});
-        out.details.push_back({"如果空间站轨迹没有从中心经过,建议点左边列表中 点此查询附近凌日", kBlue});
+        if (!solar && !r->nightFlag) out.details.push_back({"发生在白天,拍摄难度大"});
+        out.details.push_back(
+            {"如果空间站轨迹没有从中心经过,建议点左边列表中 点此查询附近凌日", kBlue});
     }
 
-    out.footer.push_back({"计算日期:" + platform::DateToText(state.Now()) + " 轨道参数更新日期:" + state.elementDateText});
+    out.footer.push_back({"计算日期:" + platform::DateToText(state.Now()) +
+                          " 轨道参数更新日期:" + state.elementDateText});
     if (state.viewMode == kSolarReplay) {
-        out.footer.push_back({"任何情况下都不要直接用肉眼或普通望远镜看太阳,严重将导致失明!!!", kRed});
+        out.footer.push_back(
+            {"任何情况下都不要直接用肉眼或普通望远镜看太阳,严重将导致失明!!!", kRed});
         out.footer.push_back({"拍摄设备前端需要加装专门的太阳滤光膜(巴德膜)并确保安装牢固"});
-        out.footer.push_back({"凌日适合有专门设备和经验的天文爱好者。对精度要求非常高,前往观测点前请刷新预报"});
+        out.footer.push_back(
+            {"凌日适合有专门设备和经验的天文爱好者。对精度要求非常高,前往观测点前请刷新预报"});
     } else if (state.viewMode == kLunarReplay) {
         out.footer.push_back({"凌月观测对精度要求非常高,前往观测点前请刷新预报"});
         out.footer.push_back({"空间站凌月只适合有专门设备和经验的天文爱好者"});
     } else if (nearby) {
-        out.mapLink = state.listKind == ListKind::Solar ? "点此查看凌日路径地图" : "点此查看凌月路径地图";
+        out.mapLink =
+            state.listKind == ListKind::Solar ? "点此查看凌日路径地图" : "点此查看凌月路径地图";
     } else {
         out.footer.push_back({"根据" + ts.elementSource + "发布的轨道参数计算得到"});
         out.credit = true;
@@ -142,8 +153,8 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
     return out;
 }
 
-void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int rowIndex, bool visibleFlag, int s,
-                       ChartState& state)
+void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int rowIndex,
+                       bool visibleFlag, int s, ChartState& state)
 {
     state.mapPageLinkShown = false;
     canvas.font = {kChartFace, 16 * s, kBlack, false};
@@ -160,8 +171,7 @@ void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int rowI
         return;
     }
     const ForecastTexts texts = ComposeForecastTexts(state, rowIndex, visibleFlag);
-    if (texts.title.empty())
-        return;
+    if (texts.title.empty()) return;
     canvas.brush.style = platform::BrushStyle::Clear;
     canvas.TextOut((width - canvas.TextWidth(texts.title)) / 2, 5, texts.title);
     state.pictureTitle = texts.title;
@@ -171,8 +181,7 @@ void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int rowI
     for (const PictureLine& line : texts.details) {
         canvas.font.color = line.color;
         canvas.TextOut(5, y, line.text);
-        if (!line.second.empty())
-            canvas.TextOut(canvas.TextWidth(line.text) + 15, y, line.second);
+        if (!line.second.empty()) canvas.TextOut(canvas.TextWidth(line.text) + 15, y, line.second);
         y += canvas.TextHeight(line.text) + 2;
     }
 
@@ -208,7 +217,8 @@ void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int rowI
             if (s == 1)
                 canvas.Draw(width - about->Width(), height - about->Height(), *about);
             else
-                canvas.StretchDraw(width - s * about->Width(), height - s * about->Height(), width, height, *about);
+                canvas.StretchDraw(width - s * about->Width(), height - s * about->Height(), width,
+                                   height, *about);
         }
     }
     canvas.brush.style = platform::BrushStyle::Solid;
@@ -216,8 +226,7 @@ void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int rowI
 
 double StationElevation(const ChartState& state, double localTime)
 {
-    if (!tracking::HasTrackingObjects(state.tracking))
-        return std::nan("");
+    if (!tracking::HasTrackingObjects(state.tracking)) return std::nan("");
     try {
         return orbit::SatelliteLookAngle(*state.tracking.sgp4, *state.tracking.observer,
                                          platform::LocalToUtc(localTime, state.tracking.zoneHours))
@@ -235,10 +244,8 @@ void DrawPictureArea(platform::Canvas& canvas, double t, ChartState& state, bool
     switch (state.viewMode) {
     case kRealTime: {
         const bool up = StationElevation(state, t) >= 0;
-        if (up || redrawChart)
-            DrawSkyArea(canvas, W, H, t, 1, state);
-        if (up)
-            DrawStationMarker(canvas, t, cx, cy, cx - 15, -1, state);
+        if (up || redrawChart) DrawSkyArea(canvas, W, H, t, 1, state);
+        if (up) DrawStationMarker(canvas, t, cx, cy, cx - 15, -1, state);
         DrawForecastTexts(canvas, W, H, state.selectedRow, false, 1, state);
         break;
     }
@@ -266,9 +273,9 @@ const platform::Bitmap32& PictureToSave(ChartState& state, const platform::Bitma
                                         platform::Bitmap32& doubleSize)
 {
     const predict::EventRecord* row = state.Row(state.selectedRow);
-    if (state.viewMode != kForecastReplay || !row)
-        return shown;
-    if (doubleSize.Width() != kSaveScale * kPictureWidth || doubleSize.Height() != kSaveScale * kPictureHeight)
+    if (state.viewMode != kForecastReplay || !row) return shown;
+    if (doubleSize.Width() != kSaveScale * kPictureWidth ||
+        doubleSize.Height() != kSaveScale * kPictureHeight)
         doubleSize.SetSize(kSaveScale * kPictureWidth, kSaveScale * kPictureHeight);
     platform::Canvas canvas(doubleSize);
     const int W = doubleSize.Width(), H = doubleSize.Height();
@@ -312,7 +319,7 @@ platform::Bitmap32 MakeAboutPicture()
     canvas.Ellipse(6, 26, 90, 62);
     canvas.pen = {platform::Rgb(220, 220, 220), 1, platform::PenStyle::Solid};
     canvas.brush = {platform::Rgb(70, 110, 200), platform::BrushStyle::Solid};
-    canvas.Rectangle(56, 22, 68, 28);  // solar wings
+    canvas.Rectangle(56, 22, 68, 28); // solar wings
     canvas.Rectangle(76, 22, 88, 28);
     canvas.brush.color = platform::Rgb(230, 230, 230);
     canvas.Rectangle(67, 20, 77, 30);
@@ -326,4 +333,4 @@ platform::Bitmap32 MakeAboutPicture()
     return picture;
 }
 
-}  // namespace charts
+} // namespace charts

@@ -29,8 +29,8 @@ struct ForecastTexts {
     std::string title;
     std::vector<PictureLine> details;
     std::vector<PictureLine> footer;
-    std::string mapLink;  // nearby rows: the blue path-map line
-    bool credit = false;  // pass rows: program name, web address and picture
+    std::string mapLink; // nearby rows: the blue path-map line
+    bool credit = false; // pass rows: program name, web address and picture
 };
 
 // Empty title: nothing to write (no row, or an unknown mode). Not for real time.
@@ -41,14 +41,15 @@ std::string TransitTimeLine(bool solar, double start, double end);
 
 // Texts for the row (or the title band in real time). visibleFlag: the row's flag for
 // passes, 1 for transits. Sets state.pictureTitle and state.mapPageLinkShown.
-void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int row, bool visibleFlag, int s,
-                       ChartState& state);
+void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int row, bool visibleFlag,
+                       int s, ChartState& state);
 
 // One timer tick's drawing of the picture area at local time t (the displayed time; the
 // replay time in the transit modes) at scale 1: chart or disc, the row's path, the texts
 // and the station. In real time the chart and the station are drawn only when
 // redrawChart is set or the station is above the horizon; the title band always.
-void DrawPictureArea(platform::Canvas& canvas, double t, ChartState& state, bool redrawChart = true);
+void DrawPictureArea(platform::Canvas& canvas, double t, ChartState& state,
+                     bool redrawChart = true);
 
 // The station's elevation (rad) from the site at a local date value; NaN without tracking
 // objects or when the propagator fails.
@@ -74,4 +75,4 @@ platform::Bitmap32 MakeAboutPicture();
 // at midnight, otherwise date and time.
 std::string PictureTimeText(double value);
 
-}  // namespace charts
+} // namespace charts

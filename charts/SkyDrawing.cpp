@@ -17,8 +17,7 @@ constexpr int kMoonIndex = 1;
 // far outside the picture stays harmless.
 int Trunc(double v)
 {
-    if (!(v > -1e9 && v < 1e9))
-        return 0;
+    if (!(v > -1e9 && v < 1e9)) return 0;
     return int(v);
 }
 
@@ -51,8 +50,7 @@ void DrawSunSymbol(platform::Canvas& canvas, int x, int y, int r)
 
 void DrawFigures(platform::Canvas& canvas, int width, int height, SkyChart& chart)
 {
-    if (chart.figureCount < 0)
-        return;
+    if (chart.figureCount < 0) return;
     const SkyProjection& p = chart.projection;
     for (const ConstellationFigure& figure : chart.figures) {
         canvas.brush = {kBlack, platform::BrushStyle::Solid};
@@ -61,17 +59,14 @@ void DrawFigures(platform::Canvas& canvas, int width, int height, SkyChart& char
         for (int i = 0; i < figure.segmentCount; ++i) {
             const StarRecord* from = nullptr;
             const StarRecord* to = nullptr;
-            if (!figure.Segment(i, from, to))
-                continue;
+            if (!figure.Segment(i, from, to)) continue;
             SkyPoint a = ProjectSky(p, from->rightAscension, from->declination);
             SkyPoint b = ProjectSky(p, to->rightAscension, to->declination);
-            if (a.x <= 0 || a.y <= 0 || b.x <= 0 || b.y <= 0)
-                continue;
+            if (a.x <= 0 || a.y <= 0 || b.x <= 0 || b.y <= 0) continue;
             canvas.pen = {kBlack, 1, platform::PenStyle::Solid};
             for (auto [pt, star] : {std::pair{a, from}, std::pair{b, to}}) {
                 int r = DotRadius(star->magnitude);
-                if (r > 0)
-                    canvas.Ellipse(pt.x - r, pt.y - r, pt.x + r, pt.y + r);
+                if (r > 0) canvas.Ellipse(pt.x - r, pt.y - r, pt.x + r, pt.y + r);
             }
             canvas.pen = {kGrey, 1, platform::PenStyle::Solid};
             canvas.MoveTo(a.x, a.y);
@@ -96,14 +91,13 @@ void DrawLooseStars(platform::Canvas& canvas, const StarCatalog& catalog, const 
     canvas.pen = {kBlack, 1, platform::PenStyle::Solid};
     canvas.brush = {kBlack, platform::BrushStyle::Solid};
     for (const StarRecord& star : catalog.records) {
-        if (!std::isfinite(star.magnitude) || !std::isfinite(star.rightAscension) || !std::isfinite(star.declination))
+        if (!std::isfinite(star.magnitude) || !std::isfinite(star.rightAscension) ||
+            !std::isfinite(star.declination))
             continue;
         const int r = DotRadius(star.magnitude);
-        if (r <= 0 || r > 13)
-            continue;
+        if (r <= 0 || r > 13) continue;
         const SkyPoint pt = ProjectSky(p, star.rightAscension, star.declination);
-        if (pt.x > 0 && pt.y > 0)
-            canvas.Ellipse(pt.x - r, pt.y - r, pt.x + r, pt.y + r);
+        if (pt.x > 0 && pt.y > 0) canvas.Ellipse(pt.x - r, pt.y - r, pt.x + r, pt.y + r);
     }
 }
 
@@ -117,10 +111,10 @@ void DrawBodies(platform::Canvas& canvas, double T, SkyChart& chart)
         chart.bodies[kMoonIndex].eclipticLongitude - chart.bodies[kSunIndex].eclipticLongitude;
     for (const Body& body : chart.bodies) {
         SkyPoint pt = ProjectSky(p, body.rightAscension, body.declination);
-        if (pt.x <= 0 || pt.y <= 0)
-            continue;
+        if (pt.x <= 0 || pt.y <= 0) continue;
         int r = std::max(DotRadius(body.magnitude), 2);
-        canvas.brush.style = body.index == kMoonIndex ? platform::BrushStyle::Clear : platform::BrushStyle::Solid;
+        canvas.brush.style =
+            body.index == kMoonIndex ? platform::BrushStyle::Clear : platform::BrushStyle::Solid;
         if (body.index == kSunIndex)
             DrawSunSymbol(canvas, pt.x, pt.y, r);
         else if (body.index == kMoonIndex)
@@ -135,7 +129,8 @@ void DrawBodies(platform::Canvas& canvas, double T, SkyChart& chart)
     }
 }
 
-void DrawDiscBackground(platform::Canvas& canvas, int width, int height, double time, int s, ChartState& state)
+void DrawDiscBackground(platform::Canvas& canvas, int width, int height, double time, int s,
+                        ChartState& state)
 {
     const int k = 60 * s;
     const int cx = width / 2, cy = height / 2, R = width / 2 - k;
@@ -162,7 +157,7 @@ void DrawDiscBackground(platform::Canvas& canvas, int width, int height, double 
     canvas.font.size = 9 * s;
 }
 
-}  // namespace
+} // namespace
 
 SkyPoint ProjectSky(const SkyProjection& p, double rightAscension, double declination)
 {
@@ -173,39 +168,42 @@ SkyPoint ProjectSky(const SkyProjection& p, double rightAscension, double declin
 
 SkyPoint ProjectHorizontal(const SkyProjection& p, double A, double alt)
 {
-    if (!(alt >= 0))
-        return {};
+    if (!(alt >= 0)) return {};
     const int rho = Trunc((1 - alt * 2 / kPi) * p.radius);
     return {Trunc(std::sin(A) * rho + p.cx), Trunc(std::cos(A) * rho + p.cy), true};
 }
 
-int DotRadius(double magnitude) { return Trunc(6 - magnitude); }
+int DotRadius(double magnitude)
+{
+    return Trunc(6 - magnitude);
+}
 
 void ComputeBodyPositions(BodyList& bodies, double T, double latitudeDeg, double siderealHours)
 {
     using astro::SphericalPosition;
     const long double t = T;
-    const SphericalPosition earth{astro::NormalizeAngle(astro::PlanetSeries(astro::kEarth, 0, t, -1)),
-                                  astro::PlanetSeries(astro::kEarth, 1, t, -1),
-                                  astro::PlanetSeries(astro::kEarth, 2, t, -1)};
+    const SphericalPosition earth{
+        astro::NormalizeAngle(astro::PlanetSeries(astro::kEarth, 0, t, -1)),
+        astro::PlanetSeries(astro::kEarth, 1, t, -1), astro::PlanetSeries(astro::kEarth, 2, t, -1)};
     // Planets: geometric geocentric ecliptic position, then the apparent one from the
     // light-retarded heliocentric position.
     for (int b = 1; b <= 7; ++b) {
         const SphericalPosition helio{astro::NormalizeAngle(astro::PlanetSeries(b, 0, t, -1)),
-                                      astro::PlanetSeries(b, 1, t, -1), astro::PlanetSeries(b, 2, t, -1)};
+                                      astro::PlanetSeries(b, 1, t, -1),
+                                      astro::PlanetSeries(b, 2, t, -1)};
         const SphericalPosition geo = astro::SphericalDifference(helio, earth);
-        const SphericalPosition eq =
-            astro::EclipticToEquatorial(astro::SphericalDifference(astro::PlanetLightTime(b, t, -1), earth));
+        const SphericalPosition eq = astro::EclipticToEquatorial(
+            astro::SphericalDifference(astro::PlanetLightTime(b, t, -1), earth));
         Body& body = bodies[size_t(b + 1)];
         body.eclipticLongitude = double(geo.angle1);
         body.eclipticLatitude = double(geo.angle2);
         body.rightAscension = double(eq.angle1);
         body.declination = double(eq.angle2);
     }
-    const SphericalPosition moon{astro::NormalizeAngle(astro::MoonSeries(0, t, -1)), astro::MoonSeries(1, t, -1),
-                                 astro::MoonSeries(2, t, -1)};
-    const SphericalPosition moonEq = astro::SphericalDifference(astro::EclipticToEquatorial(moon),
-                                                                astro::SiteVector(latitudeDeg, siderealHours, 0));
+    const SphericalPosition moon{astro::NormalizeAngle(astro::MoonSeries(0, t, -1)),
+                                 astro::MoonSeries(1, t, -1), astro::MoonSeries(2, t, -1)};
+    const SphericalPosition moonEq = astro::SphericalDifference(
+        astro::EclipticToEquatorial(moon), astro::SiteVector(latitudeDeg, siderealHours, 0));
     bodies[1].eclipticLongitude = double(moon.angle1);
     bodies[1].eclipticLatitude = double(moon.angle2);
     bodies[1].rightAscension = double(moonEq.angle1);
@@ -247,8 +245,9 @@ void DrawMoonSymbol(platform::Canvas& canvas, int x, int y, int r, double elonga
         canvas.Arc(centre - B, y - B, centre + B, y + B, x, y - r, x, y + r);
 }
 
-void DrawStarChart(platform::Canvas& canvas, int width, int height, double latitudeDeg, double siderealHours,
-                   double T, int s, SkyChart& chart, const StarCatalog* catalog)
+void DrawStarChart(platform::Canvas& canvas, int width, int height, double latitudeDeg,
+                   double siderealHours, double T, int s, SkyChart& chart,
+                   const StarCatalog* catalog)
 {
     const int R = width / 2 - 15 * s;
     const int cx = width / 2, cy = height / 2;
@@ -275,7 +274,8 @@ void DrawStarChart(platform::Canvas& canvas, int width, int height, double latit
     DrawBodies(canvas, T, chart);
 }
 
-void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, int s, ChartState& state)
+void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, int s,
+                 ChartState& state)
 {
     switch (state.viewMode) {
     case kRealTime:
@@ -296,6 +296,9 @@ void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, i
     }
 }
 
-double ChartState::Now() const { return now != 0 ? now : platform::Now(); }
+double ChartState::Now() const
+{
+    return now != 0 ? now : platform::Now();
+}
 
-}  // namespace charts
+} // namespace charts

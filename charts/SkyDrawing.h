@@ -22,14 +22,15 @@ inline constexpr const char* kChartFace = "微软雅黑";
 
 struct SkyPoint {
     int x = 0, y = 0;
-    bool aboveHorizon = false;  // false: x and y are 0
+    bool aboveHorizon = false; // false: x and y are 0
 };
 
 // A right ascension and declination (radians) on the chart last drawn.
 SkyPoint ProjectSky(const SkyProjection& projection, double rightAscension, double declination);
 // The same from azimuth (from the south through the west) and altitude: the zenith at the
 // centre, the horizon on the circle, nothing below it.
-SkyPoint ProjectHorizontal(const SkyProjection& projection, double azimuthFromSouth, double altitude);
+SkyPoint ProjectHorizontal(const SkyProjection& projection, double azimuthFromSouth,
+                           double altitude);
 
 // trunc(6 - magnitude): 0 or less for magnitude 6 and fainter (such stars get no dot).
 int DotRadius(double magnitude);
@@ -51,6 +52,7 @@ void DrawStarChart(platform::Canvas& canvas, int width, int height, double latit
 
 // Background of the picture area for a local date value: the star chart in modes 0 and 1
 // (clearing the picture title), the Sun or Moon disc view in modes 2 and 3.
-void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, int s, ChartState& state);
+void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, int s,
+                 ChartState& state);
 
-}  // namespace charts
+} // namespace charts

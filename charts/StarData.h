@@ -14,10 +14,10 @@ namespace charts {
 
 // One 16-byte little-endian record of xs.dat.
 struct StarRecord {
-    int32_t number = 0;         // the key by which zx.dat refers to the star (HR number)
-    float magnitude = 0;        // visual
-    float rightAscension = 0;   // radians
-    float declination = 0;      // radians
+    int32_t number = 0;       // the key by which zx.dat refers to the star (HR number)
+    float magnitude = 0;      // visual
+    float rightAscension = 0; // radians
+    float declination = 0;    // radians
 };
 
 inline constexpr size_t kStarRecordSize = 16;
@@ -37,7 +37,7 @@ bool LoadStarCatalog(const std::filesystem::path& path, StarCatalog& catalog);
 StarCatalog StarCatalogFromBytes(std::string_view bytes);
 
 inline constexpr int kMaxFigures = 88;
-inline constexpr int kMaxFigureStars = 100;      // 50 segments
+inline constexpr int kMaxFigureStars = 100; // 50 segments
 inline constexpr size_t kMaxFigureNameBytes = 20;
 inline constexpr size_t kMaxNameTokenBytes = 21;
 
@@ -57,9 +57,9 @@ struct ConstellationFigure {
 struct Body {
     int index = 0;
     std::string name;
-    double magnitude = 0;  // fixed, only for the dot size
-    double eclipticLongitude = 0, eclipticLatitude = 0;    // geocentric, radians
-    double rightAscension = 0, declination = 0;            // apparent, radians
+    double magnitude = 0;                               // fixed, only for the dot size
+    double eclipticLongitude = 0, eclipticLatitude = 0; // geocentric, radians
+    double rightAscension = 0, declination = 0;         // apparent, radians
 };
 
 using BodyList = std::array<Body, 9>;
@@ -75,15 +75,15 @@ struct SkyProjection {
 struct SkyChart {
     BodyList bodies = MakeBodyList();
     std::vector<ConstellationFigure> figures;
-    int figureCount = -1;  // -1: the figures could not be loaded; none are drawn
-    std::vector<std::string> nameLines;  // xzcn.dat, UTF-8
+    int figureCount = -1;               // -1: the figures could not be loaded; none are drawn
+    std::vector<std::string> nameLines; // xzcn.dat, UTF-8
     SkyProjection projection;
 };
 
 // Builds the chart's figures from xzcn.dat and zx.dat over the catalogue, which must
 // outlive the chart unchanged. Any failure leaves figureCount at -1.
-SkyChart BuildSkyChart(const std::filesystem::path& namesPath, const std::filesystem::path& figuresPath,
-                       const StarCatalog& catalog);
+SkyChart BuildSkyChart(const std::filesystem::path& namesPath,
+                       const std::filesystem::path& figuresPath, const StarCatalog& catalog);
 
 // zx.dat is stored XORed with a mask that depends on the byte position only; the same
 // call scrambles and unscrambles.
@@ -91,8 +91,10 @@ uint8_t FigureMask(size_t position);
 std::string ScrambleFigures(std::string_view data);
 
 // Parses unscrambled figure data; false when it breaks the format or its limits.
-bool ParseFigures(std::string_view data, const StarCatalog& catalog, std::vector<ConstellationFigure>& figures);
+bool ParseFigures(std::string_view data, const StarCatalog& catalog,
+                  std::vector<ConstellationFigure>& figures);
 // Gives each figure the display name of the first pair whose key equals its name.
-void ApplyDisplayNames(std::vector<ConstellationFigure>& figures, const std::vector<std::string>& nameLines);
+void ApplyDisplayNames(std::vector<ConstellationFigure>& figures,
+                       const std::vector<std::string>& nameLines);
 
-}  // namespace charts
+} // namespace charts

@@ -29,8 +29,7 @@ constexpr long kMaxTransitSteps = 360000;
 
 int Trunc(double v)
 {
-    if (!(v > -1e9 && v < 1e9))
-        return 0;
+    if (!(v > -1e9 && v < 1e9)) return 0;
     return int(v);
 }
 
@@ -43,14 +42,17 @@ double Wrap(double a)
     return a;
 }
 
-bool HasObjects(const ChartState& state) { return tracking::HasTrackingObjects(state.tracking); }
+bool HasObjects(const ChartState& state)
+{
+    return tracking::HasTrackingObjects(state.tracking);
+}
 
 std::optional<StationLook> SiteLook(const ChartState& state, const orbit::DateTime& utc)
 {
-    if (!HasObjects(state))
-        return std::nullopt;
+    if (!HasObjects(state)) return std::nullopt;
     try {
-        orbit::LookAngle a = orbit::SatelliteLookAngle(*state.tracking.sgp4, *state.tracking.observer, utc);
+        orbit::LookAngle a =
+            orbit::SatelliteLookAngle(*state.tracking.sgp4, *state.tracking.observer, utc);
         return StationLook{a.azimuth, a.elevation, a.range};
     } catch (const std::exception&) {
         return std::nullopt;
@@ -59,16 +61,15 @@ std::optional<StationLook> SiteLook(const ChartState& state, const orbit::DateTi
 
 void AppendIfMoved(std::vector<platform::Point>& points, int x, int y)
 {
-    if (points.size() >= size_t(kTrackCapacity))
-        return;
-    if (points.empty() || points.back().x != x || points.back().y != y)
-        points.push_back({x, y});
+    if (points.size() >= size_t(kTrackCapacity)) return;
+    if (points.empty() || points.back().x != x || points.back().y != y) points.push_back({x, y});
 }
 
 // Right-aligned lines from the top right corner of the chart or disc, font size 9 unscaled.
 class MarkerLines {
 public:
-    MarkerLines(platform::Canvas& canvas, int right, int top) : canvas_(canvas), right_(right), y_(top)
+    MarkerLines(platform::Canvas& canvas, int right, int top)
+        : canvas_(canvas), right_(right), y_(top)
     {
         canvas_.font = {kChartFace, 9, kBlack, false};
         canvas_.brush.style = platform::BrushStyle::Clear;
@@ -88,11 +89,26 @@ private:
 struct Vec {
     long double x = 0, y = 0, z = 0;
 };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, long double k) { return {a.x * k, a.y * k, a.z * k}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-long double Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec operator*(Vec a, long double k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+Vec Cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+long double Length(Vec a)
+{
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 Vec Unit(Vec a)
 {
     long double n = Length(a);
@@ -107,45 +123,49 @@ Vec ToVec(const astro::SphericalPosition& p)
 struct ScreenPoint {
     double x = 0, y = 0;
 };
-double Distance(ScreenPoint a, ScreenPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-}  // namespace
-
-std::optional<StationLook> LookFromPoint(const ChartState& state, const orbit::DateTime& utc, double longitudeDeg,
-                                         double latitudeDeg)
+double Distance(ScreenPoint a, ScreenPoint b)
 {
-    if (!HasObjects(state))
-        return std::nullopt;
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+std::optional<StationLook> LookFromPoint(const ChartState& state, const orbit::DateTime& utc,
+                                         double longitudeDeg, double latitudeDeg)
+{
+    if (!HasObjects(state)) return std::nullopt;
     try {
-        astro::SphericalPosition h = astro::SatelliteHorizontal(*state.tracking.sgp4, utc, longitudeDeg, latitudeDeg,
-                                                                predict::SiteOf(state.tracking));
+        astro::SphericalPosition h = astro::SatelliteHorizontal(
+            *state.tracking.sgp4, utc, longitudeDeg, latitudeDeg, predict::SiteOf(state.tracking));
         return StationLook{double(h.angle1), double(h.angle2), double(h.distance)};
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<ViewPosition> ChartPosition(const ChartState& state, double localTime, int cx, int cy, int R,
-                                          const predict::EventRecord* row)
+std::optional<ViewPosition> ChartPosition(const ChartState& state, double localTime, int cx, int cy,
+                                          int R, const predict::EventRecord* row)
 {
     const orbit::DateTime utc = platform::LocalToUtc(localTime, state.tracking.zoneHours);
-    std::optional<StationLook> look = row && state.NearbyList() ? LookFromPoint(state, utc, row->windowEnd, row->windowStart)
-                                                                : SiteLook(state, utc);
-    if (!look)
-        return std::nullopt;
+    std::optional<StationLook> look =
+        row && state.NearbyList() ? LookFromPoint(state, utc, row->windowEnd, row->windowStart)
+                                  : SiteLook(state, utc);
+    if (!look) return std::nullopt;
     const double rho = (1 - look->elevation * 2 / kPi) * R;
-    return ViewPosition{Trunc(cx - std::sin(look->azimuth) * rho), Trunc(cy - std::cos(look->azimuth) * rho), *look};
+    return ViewPosition{Trunc(cx - std::sin(look->azimuth) * rho),
+                        Trunc(cy - std::cos(look->azimuth) * rho), *look};
 }
 
-std::optional<ViewPosition> DiscPosition(const ChartState& state, double localTime, int cx, int cy, int R)
+std::optional<ViewPosition> DiscPosition(const ChartState& state, double localTime, int cx, int cy,
+                                         int R)
 {
     const orbit::DateTime utc = platform::LocalToUtc(localTime, state.tracking.zoneHours);
     std::optional<StationLook> look = SiteLook(state, utc);
-    if (!look)
-        return std::nullopt;
+    if (!look) return std::nullopt;
     const astro::Site site = predict::SiteOf(state.tracking);
-    const astro::SphericalPosition eq = state.viewMode == kLunarReplay ? astro::MoonTopocentric(utc, kTermCount, site)
-                                                                       : astro::SunEquatorial(utc, kTermCount);
+    const astro::SphericalPosition eq = state.viewMode == kLunarReplay
+                                            ? astro::MoonTopocentric(utc, kTermCount, site)
+                                            : astro::SunEquatorial(utc, kTermCount);
     const astro::SphericalPosition body = astro::BodyHorizontal(utc, eq, site);
     const double bodyAz = double(body.angle1) + kPi;
     const double bodyAlt = double(body.angle2);
@@ -155,10 +175,10 @@ std::optional<ViewPosition> DiscPosition(const ChartState& state, double localTi
     return ViewPosition{Trunc(x), Trunc(y), *look};
 }
 
-void DrawArrowhead(platform::Canvas& canvas, const std::vector<platform::Point>& points, size_t i0, size_t i1, int s)
+void DrawArrowhead(platform::Canvas& canvas, const std::vector<platform::Point>& points, size_t i0,
+                   size_t i1, int s)
 {
-    if (points.empty() || i1 >= points.size() || i0 > i1)
-        return;
+    if (points.empty() || i1 >= points.size() || i0 > i1) return;
     const size_t u = (i0 + i1) / 2;
     const size_t v = std::min(u + 5, i1);
     const platform::Point U = points[u], V = points[v];
@@ -170,34 +190,28 @@ void DrawArrowhead(platform::Canvas& canvas, const std::vector<platform::Point>&
     }
 }
 
-void DrawEventTrack(platform::Canvas& canvas, int cx, int cy, int R, int rowIndex, bool visibleFlag, int s,
-                    ChartState& state)
+void DrawEventTrack(platform::Canvas& canvas, int cx, int cy, int R, int rowIndex, bool visibleFlag,
+                    int s, ChartState& state)
 {
     const predict::EventRecord* row = state.Row(rowIndex);
-    if (!row)
-        return;
+    if (!row) return;
     std::vector<platform::Point>& points = state.track;
     points.clear();
     if (state.viewMode == kForecastReplay) {
         std::optional<size_t> visibleStart, visibleEnd;
         for (long i = 0; i <= kMaxPassSteps; ++i) {
             const double t = row->riseTime + double(i) * kSecondDays;
-            if (t > row->setTime)
-                break;
+            if (t > row->setTime) break;
             std::optional<ViewPosition> p = ChartPosition(state, t, cx, cy, R, row);
-            if (!p)
-                break;
+            if (!p) break;
             const size_t before = points.size();
             AppendIfMoved(points, p->x, p->y);
             if (visibleFlag && points.size() > before) {
-                if (!visibleStart && t > row->startTime)
-                    visibleStart = points.size() - 1;
-                if (!visibleEnd && t > row->endTime)
-                    visibleEnd = points.size() - 1;
+                if (!visibleStart && t > row->startTime) visibleStart = points.size() - 1;
+                if (!visibleEnd && t > row->endTime) visibleEnd = points.size() - 1;
             }
         }
-        if (points.empty())
-            return;
+        if (points.empty()) return;
         canvas.pen = {kGrey, 1, platform::PenStyle::Solid};
         canvas.Polyline(points);
         // No point after the stretch's start: nothing of the pass is shown as visible.
@@ -215,15 +229,12 @@ void DrawEventTrack(platform::Canvas& canvas, int cx, int cy, int R, int rowInde
     } else if (state.viewMode == kSolarReplay || state.viewMode == kLunarReplay) {
         for (long i = 0; i <= kMaxTransitSteps; ++i) {
             const double t = row->startTime + double(i) * kHundredthDays;
-            if (t > row->endTime)
-                break;
+            if (t > row->endTime) break;
             std::optional<ViewPosition> p = DiscPosition(state, t, cx, cy, R);
-            if (!p)
-                break;
+            if (!p) break;
             AppendIfMoved(points, p->x, p->y);
         }
-        if (points.empty())
-            return;
+        if (points.empty()) return;
         canvas.pen = {kGrey, 1, platform::PenStyle::Solid};
         canvas.Polyline(points);
         DrawArrowhead(canvas, points, 0, points.size() - 1, s);
@@ -239,46 +250,48 @@ std::string TimeWithMilliseconds(double value)
     return platform::TimeToText(value) + buf;
 }
 
-void DrawStationMarker(platform::Canvas& canvas, double t, int cx, int cy, int R, int rowIndex, ChartState& state)
+void DrawStationMarker(platform::Canvas& canvas, double t, int cx, int cy, int R, int rowIndex,
+                       ChartState& state)
 {
     const predict::EventRecord* row = state.Row(rowIndex);
     const bool onDisc = state.viewMode == kSolarReplay || state.viewMode == kLunarReplay;
     if (onDisc) {
         std::optional<ViewPosition> p = DiscPosition(state, t, cx, cy, R);
-        if (!p)
-            return;
+        if (!p) return;
         canvas.pen = {kBlack, 1, platform::PenStyle::Solid};
         canvas.brush = {kBlack, platform::BrushStyle::Solid};
         canvas.Ellipse(p->x - 2, p->y - 2, p->x + 2, p->y + 2);
-        if (!row)
-            return;
+        if (!row) return;
         MarkerLines lines(canvas, cx + R, cy - R);
         lines.Line(TimeWithMilliseconds(t));
         lines.Line("距离:" + platform::IntToText((long long)p->look.range) + "km");
         lines.Line("视大小:" +
-                   platform::IntToText((long long)(kArcsecPerRadian * state.tracking.targetSize / p->look.range)) + "''");
-        lines.Line("高度:" + platform::IntToText((long long)(p->look.elevation * kDegPerRad)) + "°");
+                   platform::IntToText(
+                       (long long)(kArcsecPerRadian * state.tracking.targetSize / p->look.range)) +
+                   "''");
+        lines.Line("高度:" + platform::IntToText((long long)(p->look.elevation * kDegPerRad)) +
+                   "°");
         return;
     }
     std::optional<ViewPosition> p = ChartPosition(state, t, cx, cy, R, row);
-    if (!p || p->look.elevation < 0)
-        return;
+    if (!p || p->look.elevation < 0) return;
     canvas.pen = {kGreen, 1, platform::PenStyle::Solid};
     canvas.brush = {kGreen, platform::BrushStyle::Solid};
     canvas.Ellipse(p->x - 6, p->y - 6, p->x + 6, p->y + 6);
-    if (!row)
-        return;
+    if (!row) return;
     MarkerLines lines(canvas, cx + R, cy - R);
     lines.Line(platform::DateTimeToText(t));
     lines.Line("距离:" + platform::IntToText((long long)p->look.range) + "km");
     if (row->visibleFlag) {
-        const double m = tracking::ApparentMagnitude(state.tracking.standardMagnitude, p->look.range);
+        const double m =
+            tracking::ApparentMagnitude(state.tracking.standardMagnitude, p->look.range);
         lines.Line("估计星等:" + platform::FloatToText(std::trunc(m * 10) * 0.1));
     }
     lines.Line("高度:" + platform::IntToText((long long)(p->look.elevation * kDegPerRad)) + "°");
 }
 
-void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int s, ChartState& state)
+void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int s,
+                  ChartState& state)
 {
     const int R = width / 2 - 60 * s;
     const int cx = width / 2, cy = height / 2;
@@ -300,7 +313,8 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
 
     auto horizontal = [&](const Vec& p) {
         const Vec d = p - O;
-        astro::SphericalPosition h = astro::BodyHorizontal(utc, astro::CartesianToSpherical({d.x, d.y, d.z}), site);
+        astro::SphericalPosition h =
+            astro::BodyHorizontal(utc, astro::CartesianToSpherical({d.x, d.y, d.z}), site);
         h.angle1 += astro::kPi;
         return h;
     };
@@ -310,7 +324,8 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
     auto screen = [&](const Vec& p) {
         const astro::SphericalPosition h = horizontal(p);
         const double e = double(h.angle2);
-        return ScreenPoint{cx + R * std::cos(e) * Wrap(double(h.angle1 - centre.angle1)) * kDegPerRad / rhoDeg,
+        return ScreenPoint{cx + R * std::cos(e) * Wrap(double(h.angle1 - centre.angle1)) *
+                                    kDegPerRad / rhoDeg,
                            cy - R * (e - double(centre.angle2)) * kDegPerRad / rhoDeg};
     };
     const ScreenPoint c1 = screen(C1), c2 = screen(C2), apex = screen(T), limb = screen(L);
@@ -330,13 +345,16 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
         const double c = std::sqrt(a * a + b * b);
         const double r = c * c / b * 0.5;
         const ScreenPoint z{apex.x + (q.x - apex.x) * r / b, apex.y + (q.y - apex.y) * r / b};
-        const int left = Trunc(z.x - r), top = Trunc(z.y - r), right = Trunc(z.x + r), bottom = Trunc(z.y + r);
+        const int left = Trunc(z.x - r), top = Trunc(z.y - r), right = Trunc(z.x + r),
+                  bottom = Trunc(z.y + r);
         if (Distance(q, limb) >= Distance(apex, limb))
-            canvas.Arc(left, top, right, bottom, Trunc(c2.x), Trunc(c2.y), Trunc(c1.x), Trunc(c1.y));
+            canvas.Arc(left, top, right, bottom, Trunc(c2.x), Trunc(c2.y), Trunc(c1.x),
+                       Trunc(c1.y));
         else
-            canvas.Arc(left, top, right, bottom, Trunc(c1.x), Trunc(c1.y), Trunc(c2.x), Trunc(c2.y));
+            canvas.Arc(left, top, right, bottom, Trunc(c1.x), Trunc(c1.y), Trunc(c2.x),
+                       Trunc(c2.y));
     }
     canvas.pen.width = 1;
 }
 
-}  // namespace charts
+} // namespace charts

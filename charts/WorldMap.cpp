@@ -13,13 +13,12 @@ platform::Bitmap32 ScaleNearest(const platform::Bitmap32& source, int width, int
     for (int y = 0; y < height; ++y) {
         const platform::Color* from = source.ScanLine(int((long long)y * source.Height() / height));
         platform::Color* to = out.ScanLine(y);
-        for (int x = 0; x < width; ++x)
-            to[x] = from[(long long)x * source.Width() / width];
+        for (int x = 0; x < width; ++x) to[x] = from[(long long)x * source.Width() / width];
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 platform::Bitmap32 StandInMap()
 {
@@ -30,13 +29,11 @@ platform::Bitmap32 StandInMap()
     // Same projection as the overlay: x = (lon + 180) · 749 / 360, y = (90 − lat) · 374 / 180.
     for (int lon = -180; lon <= 180; lon += 30) {
         int x = int((lon + 180) * (kMapWidth - 1) / 360.0);
-        for (int y = 0; y < kMapHeight; ++y)
-            map.SetPixel(x, y, grid);
+        for (int y = 0; y < kMapHeight; ++y) map.SetPixel(x, y, grid);
     }
     for (int lat = -90; lat <= 90; lat += 30) {
         int y = int((90 - lat) * (kMapHeight - 1) / 180.0);
-        for (int x = 0; x < kMapWidth; ++x)
-            map.SetPixel(x, y, grid);
+        for (int x = 0; x < kMapWidth; ++x) map.SetPixel(x, y, grid);
     }
     return map;
 }
@@ -57,4 +54,4 @@ WorldMap LoadWorldMap(const std::filesystem::path& path)
     return map;
 }
 
-}  // namespace charts
+} // namespace charts

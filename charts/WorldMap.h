@@ -12,8 +12,8 @@ inline constexpr int kMapWidth = 750;
 inline constexpr int kMapHeight = 375;
 
 struct WorldMap {
-    platform::Bitmap32 image;  // always kMapWidth × kMapHeight
-    bool decoded = false;      // false: the start-up reports "error1"; image is the stand-in
+    platform::Bitmap32 image; // always kMapWidth × kMapHeight
+    bool decoded = false;     // false: the start-up reports "error1"; image is the stand-in
     std::string error;
 };
 
@@ -24,4 +24,4 @@ struct WorldMap {
 WorldMap LoadWorldMap(const std::filesystem::path& path);
 platform::Bitmap32 StandInMap();
 
-}  // namespace charts
+} // namespace charts

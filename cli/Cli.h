@@ -13,14 +13,14 @@ struct SiteOption {
 };
 
 struct GlobalOptions {
-    std::string tleFile;              // --tle FILE
-    std::optional<SiteOption> site;   // --site LON,LAT[,ALT_KM]
-    std::optional<int> zoneHours;     // --zone H
-    bool csv = false;                 // --csv
-    std::string dataDir;              // --data DIR (default: the program's folder)
-    std::optional<int> target;        // --target N
-    std::string start;                // --start TIME (local)
-    std::string programDir;           // folder of the running executable
+    std::string tleFile;            // --tle FILE
+    std::optional<SiteOption> site; // --site LON,LAT[,ALT_KM]
+    std::optional<int> zoneHours;   // --zone H
+    bool csv = false;               // --csv
+    std::string dataDir;            // --data DIR (default: the program's folder)
+    std::optional<int> target;      // --target N
+    std::string start;              // --start TIME (local)
+    std::string programDir;         // folder of the running executable
 };
 
 // Bad options, numbers or files: main prints "tiaoqiong-cli: <what>" and exits with 2.

@@ -31,7 +31,8 @@ TleLines LoadTleLines(const GlobalOptions& options)
     }
     const auto path = std::filesystem::path(DataDir(options)) / "kjz.dat";
     const auto lines = platform::ReadLines(path, true);
-    if (!lines) throw UsageError("cannot read " + path.string() + " (use --tle FILE or --data DIR)");
+    if (!lines)
+        throw UsageError("cannot read " + path.string() + " (use --tle FILE or --data DIR)");
     const int record = options.target.value_or(0);
     if (record < 0 || size_t(record + 1) * 7 > lines->size())
         throw UsageError(path.string() + " has no record " + std::to_string(record));

@@ -25,7 +25,8 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
                              " cannot be read");
         if (options.target && *options.target != 0) {
             if (tracking::LoadTarget(state, state.elementList, *options.target) <= 0)
-                throw UsageError("kjz.dat has no readable record " + std::to_string(*options.target));
+                throw UsageError("kjz.dat has no readable record " +
+                                 std::to_string(*options.target));
             state.currentTarget = *options.target;
         }
     } else {
@@ -53,13 +54,15 @@ double StartTime(const GlobalOptions& options)
 {
     if (options.start.empty()) return platform::Now();
     const auto v = platform::TextToDateTime(options.start);
-    if (!v) throw UsageError("bad time for --start: \"" + options.start + "\" (use yyyy/M/d H:mm:ss)");
+    if (!v)
+        throw UsageError("bad time for --start: \"" + options.start + "\" (use yyyy/M/d H:mm:ss)");
     return *v;
 }
 
 std::string CsvTime(double value)
 {
-    return value == 0.0 ? std::string() : platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value);
+    return value == 0.0 ? std::string()
+                        : platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value);
 }
 
 namespace {
@@ -83,7 +86,8 @@ void PrintGrid(const predict::Grid& grid)
 {
     std::array<size_t, 6> widths{};
     for (const auto& row : grid)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
     for (const auto& row : grid) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {

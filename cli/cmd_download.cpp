@@ -29,7 +29,8 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     std::vector<std::string> args = argsIn;
     const auto hostOption = cli::TakeOption(args, "--host");
     const uint16_t port = ParsePort(args);
-    if (!args.empty()) throw cli::UsageError("download: unexpected argument \"" + args.front() + "\"");
+    if (!args.empty())
+        throw cli::UsageError("download: unexpected argument \"" + args.front() + "\"");
 
     tracking::TrackingState state;
     state.appFolder = cli::DataDir(options);
@@ -43,7 +44,8 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     if (options.zoneHours) state.zoneHours = *options.zoneHours;
 
     const std::string host = hostOption.value_or(state.dataHost);
-    const std::string requestLine = hostOption ? netservice::DefaultRequestLine(host) : state.requestLine;
+    const std::string requestLine =
+        hostOption ? netservice::DefaultRequestLine(host) : state.requestLine;
     const int selected = options.target.value_or(state.currentTarget);
 
     std::printf("%s\n", netservice::DownloadBusyText().text.c_str());
@@ -54,7 +56,9 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     if (result == netservice::download::kOk) {
         applied = netservice::ApplyElementList(
             fetched.lines, selected,
-            [&state](const std::vector<std::string>& list, int k) { return tracking::LoadTarget(state, list, k); },
+            [&state](const std::vector<std::string>& list, int k) {
+                return tracking::LoadTarget(state, list, k);
+            },
             state.appFolder / "kjz.dat");
         result = applied.result;
         if (result == netservice::download::kOk) {
@@ -65,12 +69,14 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
         }
     }
     const int today = platform::DayNumber(platform::Now());
-    const auto status = netservice::DownloadOutcomeText(result, state.elementDate, today, saveFailed);
+    const auto status =
+        netservice::DownloadOutcomeText(result, state.elementDate, today, saveFailed);
     std::printf("%s\n", status.text.c_str());
     if (result != netservice::download::kOk) return 1;
     std::printf("targets:");
     for (size_t i = 0; i < applied.names.size(); ++i)
-        std::printf(" %s%s", applied.names[i].c_str(), int(i) == applied.index ? " (selected)" : "");
+        std::printf(" %s%s", applied.names[i].c_str(),
+                    int(i) == applied.index ? " (selected)" : "");
     std::printf("\nelement date: %s\n", platform::DateToText(state.elementDate).c_str());
     return saveFailed ? 1 : 0;
 }

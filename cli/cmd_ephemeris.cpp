@@ -20,15 +20,18 @@ struct Row {
     astro::SphericalPosition horizontal; // azimuth from north, altitude
 };
 
-double Deg(long double rad) { return double(rad * 180.0L / astro::kPi); }
+double Deg(long double rad)
+{
+    return double(rad * 180.0L / astro::kPi);
+}
 
 // Ecliptic of date from right ascension and declination, with the same fixed obliquity.
 astro::SphericalPosition EquatorialToEcliptic(const astro::SphericalPosition& eq)
 {
     const long double se = std::sin(astro::kObliquity), ce = std::cos(astro::kObliquity);
     const long double sa = std::sin(eq.angle1);
-    const long double lon = astro::NormalizeAngle(
-        std::atan2(sa * ce + std::tan(eq.angle2) * se, std::cos(eq.angle1)));
+    const long double lon =
+        astro::NormalizeAngle(std::atan2(sa * ce + std::tan(eq.angle2) * se, std::cos(eq.angle1)));
     const long double s = std::sin(eq.angle2) * ce - std::cos(eq.angle2) * se * sa;
     return {lon, std::asin(std::fmax(-1.0L, std::fmin(1.0L, s))), eq.distance};
 }
@@ -70,29 +73,33 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
                                              astro::PlanetSeries(0, 1, T, n),
                                              astro::PlanetSeries(0, 2, T, n)};
         const auto ecl = astro::SphericalDifference({0, 0, 0}, earth);
-        rows.push_back(MakeRow(n < 0 ? "sun" : "sun10", ecl, astro::SunEquatorial(utc, n), utc, site));
+        rows.push_back(
+            MakeRow(n < 0 ? "sun" : "sun10", ecl, astro::SunEquatorial(utc, n), utc, site));
     }
     const astro::SphericalPosition moonEcl{astro::NormalizeAngle(astro::MoonSeries(0, T, -1)),
-                                           astro::MoonSeries(1, T, -1), astro::MoonSeries(2, T, -1)};
+                                           astro::MoonSeries(1, T, -1),
+                                           astro::MoonSeries(2, T, -1)};
     rows.push_back(MakeRow("moon", moonEcl, astro::MoonEquatorial(utc, -1), utc, site));
     // Seen from the site, the ecliptic place is the topocentric one.
     const auto moonTopo = astro::MoonTopocentric(utc, -1, site);
     rows.push_back(MakeRow("moon_topo", EquatorialToEcliptic(moonTopo), moonTopo, utc, site));
 
-    static const char* kPlanetNames[8] = {"",       "mercury", "venus",  "mars",
+    static const char* kPlanetNames[8] = {"",        "mercury", "venus",  "mars",
                                           "jupiter", "saturn",  "uranus", "neptune"};
     const astro::SphericalPosition earthNow{astro::PlanetSeries(0, 0, T, -1),
                                             astro::PlanetSeries(0, 1, T, -1),
                                             astro::PlanetSeries(0, 2, T, -1)};
     for (int body = 1; body <= 7; ++body) {
         const auto ecl = astro::SphericalDifference(astro::PlanetLightTime(body, T, -1), earthNow);
-        rows.push_back(MakeRow(kPlanetNames[body], ecl, astro::EclipticToEquatorial(ecl), utc, site));
+        rows.push_back(
+            MakeRow(kPlanetNames[body], ecl, astro::EclipticToEquatorial(ecl), utc, site));
     }
 
     if (options.csv) {
         std::printf("body,ecl_lon_deg,ecl_lat_deg,ra_deg,dec_deg,distance,az_deg,alt_deg\n");
         for (const Row& r : rows)
-            std::printf("%s,%s,%s,%s,%s,%s,%s,%s\n", r.body, cli::Full(Deg(r.ecliptic.angle1)).c_str(),
+            std::printf("%s,%s,%s,%s,%s,%s,%s,%s\n", r.body,
+                        cli::Full(Deg(r.ecliptic.angle1)).c_str(),
                         cli::Full(Deg(r.ecliptic.angle2)).c_str(),
                         cli::Full(Deg(r.equatorial.angle1)).c_str(),
                         cli::Full(Deg(r.equatorial.angle2)).c_str(),
@@ -113,15 +120,17 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
         std::snprintf(dist, sizeof dist, km ? "%.3f km" : "%.9f AU", double(r.equatorial.distance));
         std::printf("%-10s %12.6f %11.6f %12.6f %11.6f %18s %12.6f %11.6f\n", r.body,
                     Deg(r.ecliptic.angle1), Deg(r.ecliptic.angle2), Deg(r.equatorial.angle1),
-                    Deg(r.equatorial.angle2), dist, Deg(r.horizontal.angle1), Deg(r.horizontal.angle2));
+                    Deg(r.equatorial.angle2), dist, Deg(r.horizontal.angle1),
+                    Deg(r.horizontal.angle2));
     }
     return 0;
 }
 
-cli::RegisterCommand reg("ephemeris",
-                         "ephemeris TIME   Sun (all terms and 10), Moon (geocentric and from the site), "
-                         "planets (light time) at local TIME: ecliptic, RA/Dec, distance (AU; km "
-                         "for the Moon), azimuth from north and altitude",
-                         &RunEphemeris);
+cli::RegisterCommand
+    reg("ephemeris",
+        "ephemeris TIME   Sun (all terms and 10), Moon (geocentric and from the site), "
+        "planets (light time) at local TIME: ecliptic, RA/Dec, distance (AU; km "
+        "for the Moon), azimuth from north and altitude",
+        &RunEphemeris);
 
 } // namespace

@@ -38,21 +38,21 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
     }
 
     const cli::SiteOption site = options.site.value_or(kDefaultSite);
-    const orbit::DateTime utc = platform::LocalToUtc(*local, options.zoneHours.value_or(kDefaultZone));
+    const orbit::DateTime utc =
+        platform::LocalToUtc(*local, options.zoneHours.value_or(kDefaultZone));
     orbit::Observer observer(site.latDeg, site.lonDeg, site.altKm);
     // Propagator failures (a decayed set, say) reach main, which reports them with exit 1.
     const auto state = sgp4->FindPosition(utc);
     const auto look = observer.GetLookAngle(state);
     const auto under = orbit::InertialToGeodetic(state);
 
-    const std::string values[7] = {
-        cli::Full(orbit::RadiansToDegrees(look.azimuth)),
-        cli::Full(orbit::RadiansToDegrees(look.elevation)),
-        cli::Full(look.range),
-        cli::Full(look.rangeRate),
-        cli::Full(orbit::RadiansToDegrees(under.latitude)),
-        cli::Full(orbit::RadiansToDegrees(under.longitude)),
-        cli::Full(under.altitude)};
+    const std::string values[7] = {cli::Full(orbit::RadiansToDegrees(look.azimuth)),
+                                   cli::Full(orbit::RadiansToDegrees(look.elevation)),
+                                   cli::Full(look.range),
+                                   cli::Full(look.rangeRate),
+                                   cli::Full(orbit::RadiansToDegrees(under.latitude)),
+                                   cli::Full(orbit::RadiansToDegrees(under.longitude)),
+                                   cli::Full(under.altitude)};
     if (options.csv) {
         std::printf("time,az_deg,el_deg,range_km,range_rate_km_s,lat_deg,lon_deg,height_km\n");
         std::printf("%s,%s,%s,%s,%s,%s,%s,%s\n", timeText.c_str(), values[0].c_str(),

@@ -21,12 +21,14 @@ int RunMap(const cli::GlobalOptions& options, const std::vector<std::string>& ar
     tracking::TrackingState state;
     cli::PrepareTracking(options, state);
     const charts::WorldMap map = charts::LoadWorldMap(state.appFolder / "e.jpg");
-    if (!map.decoded) std::fprintf(stderr, "tiaoqiong-cli: e.jpg: %s (plain map used)\n", map.error.c_str());
+    if (!map.decoded)
+        std::fprintf(stderr, "tiaoqiong-cli: e.jpg: %s (plain map used)\n", map.error.c_str());
 
     platform::Bitmap32 picture(charts::kMapWidth, charts::kMapHeight);
     platform::Canvas canvas(picture);
     charts::MapLayers layers;
-    charts::DrawWorldMap(canvas, map.image, layers, state, *time, platform::DateTimeToText(*time), 0);
+    charts::DrawWorldMap(canvas, map.image, layers, state, *time, platform::DateTimeToText(*time),
+                         0);
     std::string error;
     if (!platform::EncodeJpeg(picture, *out, &error)) {
         std::fprintf(stderr, "tiaoqiong-cli: 保存文件失败: %s\n", error.c_str());
@@ -35,7 +37,7 @@ int RunMap(const cli::GlobalOptions& options, const std::vector<std::string>& ar
     return 0;
 }
 
-const cli::RegisterCommand reg("map", "map TIME --out FILE   world map at a local time (JPEG, 750 x 375)",
-                               &RunMap);
+const cli::RegisterCommand
+    reg("map", "map TIME --out FILE   world map at a local time (JPEG, 750 x 375)", &RunMap);
 
 } // namespace

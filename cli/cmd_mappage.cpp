@@ -58,12 +58,13 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
 
     if (overview) {
         std::optional<mappages::PageResult> result;
-        const bool traced = predict::NearbyTransits(
-            c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line, list, progress,
-            [&](const predict::CentreLine& traced) {
-                result = mappages::WriteTransitMap(traced, site, solar ? "附近的凌日" : "附近的凌月",
-                                                   0, *out, kind, TQ_WEB_ADDRESS);
-            });
+        const bool traced =
+            predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm,
+                                    line, list, progress, [&](const predict::CentreLine& traced) {
+                                        result = mappages::WriteTransitMap(
+                                            traced, site, solar ? "附近的凌日" : "附近的凌月", 0,
+                                            *out, kind, TQ_WEB_ADDRESS);
+                                    });
         if (!traced || !result)
             return Report(mappages::PageResult::NothingWritten, *out,
                           "no crossing passes within 300 km of the site");
@@ -82,8 +83,8 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
     return Report(result, *out, "fewer than 3 points were traced");
 }
 
-const cli::RegisterCommand reg(
-    "map-page", "map-page sun|moon (--row N | --overview) --out FILE   transit-path map page",
-    &RunMapPage);
+const cli::RegisterCommand
+    reg("map-page", "map-page sun|moon (--row N | --overview) --out FILE   transit-path map page",
+        &RunMapPage);
 
 } // namespace

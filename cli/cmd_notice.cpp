@@ -19,7 +19,8 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
     const auto hostOption = cli::TakeOption(args, "--host");
     const auto portText = cli::TakeOption(args, "--port");
     const std::string modulus = cli::TakeOption(args, "--modulus").value_or(TQ_NOTICE_MODULUS);
-    if (!args.empty()) throw cli::UsageError("notice: unexpected argument \"" + args.front() + "\"");
+    if (!args.empty())
+        throw cli::UsageError("notice: unexpected argument \"" + args.front() + "\"");
     uint16_t port = 80;
     if (portText) {
         const int p = cli::ParseInteger(*portText, "--port");
@@ -27,7 +28,8 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
         port = uint16_t(p);
     }
     if (modulus.empty())
-        std::fprintf(stderr, "tiaoqiong-cli: no notice key is built in and --modulus is not given: nothing can verify\n");
+        std::fprintf(stderr, "tiaoqiong-cli: no notice key is built in and --modulus is not given: "
+                             "nothing can verify\n");
 
     tracking::TrackingState state;
     state.appFolder = cli::DataDir(options);
@@ -36,8 +38,8 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
 
     const auto fetched = netservice::FetchNotice(host, port);
     if (fetched.code != 1) {
-        std::printf("no reply from %s:%u (code %d); the window tries again at the next recompute\n", host.c_str(),
-                    unsigned(port), fetched.code);
+        std::printf("no reply from %s:%u (code %d); the window tries again at the next recompute\n",
+                    host.c_str(), unsigned(port), fetched.code);
         return 1;
     }
 
@@ -46,28 +48,36 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
     if (!d.accepted) {
         std::printf("block 1: no valid notice for this version; nothing shown, sj.dat unchanged\n");
     } else {
-        std::printf("block 1: 当前版本号：%s  最新版本号：%s\n升级内容：%s\n", d.currentVersionText.c_str(),
-                    d.latestText.c_str(), d.noticeText.c_str());
-        std::printf("  %s\n", d.forced ? "forced: 版本太老必须升级否则软件无法使用; the window closes after the dialog"
-                                       : "plain notice");
-        std::printf("  sj.dat would hold: %s / %d\n", d.latestText.c_str(), d.forced ? d.forcedUpTo : 0);
+        std::printf("block 1: 当前版本号：%s  最新版本号：%s\n升级内容：%s\n",
+                    d.currentVersionText.c_str(), d.latestText.c_str(), d.noticeText.c_str());
+        std::printf(
+            "  %s\n",
+            d.forced
+                ? "forced: 版本太老必须升级否则软件无法使用; the window closes after the dialog"
+                : "plain notice");
+        std::printf("  sj.dat would hold: %s / %d\n", d.latestText.c_str(),
+                    d.forced ? d.forcedUpTo : 0);
         std::printf("  %s\n", d.showDialog ? ("dialog shown; upgrade page " + d.upgradePage).c_str()
                                            : "dialog not shown: this version was dismissed before");
     }
 
-    const auto s = netservice::DecideServerBlock(fetched.buffer, modulus, state.dataHost, state.requestLine,
-                                                 state.dataTag, state.autoUpdate, true);
+    const auto s =
+        netservice::DecideServerBlock(fetched.buffer, modulus, state.dataHost, state.requestLine,
+                                      state.dataTag, state.autoUpdate, true);
     if (!s.accepted) {
         std::printf("blocks 2-3: no valid server fields\n");
     } else if (!s.changed) {
         std::printf("blocks 2-3: server fields unchanged\n");
     } else {
-        std::printf("blocks 2-3: server fields changed; data tag \"%s\" would be saved to set.dat%s\n",
-                    s.newDataTag.c_str(), s.startDownload ? "; an element download would start (automatic update is on)" : "");
+        std::printf(
+            "blocks 2-3: server fields changed; data tag \"%s\" would be saved to set.dat%s\n",
+            s.newDataTag.c_str(),
+            s.startDownload ? "; an element download would start (automatic update is on)" : "");
     }
     return d.accepted || s.accepted ? 0 : 1;
 }
 
-const cli::RegisterCommand reg("notice", "notice [--host H] [--port P] [--modulus HEX]", &RunNotice);
+const cli::RegisterCommand reg("notice", "notice [--host H] [--port P] [--modulus HEX]",
+                               &RunNotice);
 
 } // namespace

@@ -38,7 +38,8 @@ int RunPasses(const cli::GlobalOptions& options, const std::vector<std::string>&
         const auto& r = list.records[size_t(i)];
         char range[32], mag[32];
         std::snprintf(range, sizeof range, "%.3f", r.peakRange);
-        std::snprintf(mag, sizeof mag, "%.2f", tracking::ApparentMagnitude(c.standardMagnitude, r.peakRange));
+        std::snprintf(mag, sizeof mag, "%.2f",
+                      tracking::ApparentMagnitude(c.standardMagnitude, r.peakRange));
         std::printf("%s\n", cli::CsvLine({cli::CsvTime(r.riseTime), cli::CsvTime(r.startTime),
                                           cli::CsvTime(r.setTime), cli::CsvTime(r.endTime),
                                           cli::CsvTime(r.windowStart), cli::CsvTime(r.windowEnd),
@@ -51,6 +52,7 @@ int RunPasses(const cli::GlobalOptions& options, const std::vector<std::string>&
     return 0;
 }
 
-const cli::RegisterCommand reg("passes", "passes [--all]   pass list of the next ten days", &RunPasses);
+const cli::RegisterCommand reg("passes", "passes [--all]   pass list of the next ten days",
+                               &RunPasses);
 
 } // namespace

@@ -24,13 +24,16 @@ ListChoice ParseList(const std::string& text)
     if (text == "moon") return ListChoice::Moon;
     if (text == "nearby-sun") return ListChoice::NearbySun;
     if (text == "nearby-moon") return ListChoice::NearbyMoon;
-    throw cli::UsageError("--list \"" + text + "\" is not passes, sun, moon, nearby-sun or nearby-moon");
+    throw cli::UsageError("--list \"" + text +
+                          "\" is not passes, sun, moon, nearby-sun or nearby-moon");
 }
 
 double ParseTime(const std::string& text, const char* what)
 {
     const auto v = platform::TextToDateTime(text);
-    if (!v) throw cli::UsageError(std::string("bad time for ") + what + ": \"" + text + "\" (use yyyy/M/d H:mm:ss)");
+    if (!v)
+        throw cli::UsageError(std::string("bad time for ") + what + ": \"" + text +
+                              "\" (use yyyy/M/d H:mm:ss)");
     return *v;
 }
 
@@ -45,7 +48,8 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     if (!args.empty()) throw cli::UsageError("picture: unexpected argument \"" + args[0] + "\"");
     if (!out) throw cli::UsageError("picture needs --out FILE");
     const ListChoice choice = listText ? ParseList(*listText) : ListChoice::None;
-    if (choice != ListChoice::None && !rowText) throw cli::UsageError("--list needs --row N (counted from 1)");
+    if (choice != ListChoice::None && !rowText)
+        throw cli::UsageError("--list needs --row N (counted from 1)");
     if (choice == ListChoice::None && rowText) throw cli::UsageError("--row needs --list");
     const int row = rowText ? cli::ParseInteger(*rowText, "--row") : 0;
     const bool hasAt = atText.has_value();
@@ -57,12 +61,14 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     charts::StarCatalog catalog;
     if (!charts::LoadStarCatalog(state.appFolder / "xs.dat", catalog))
         std::fprintf(stderr, "tiaoqiong-cli: cannot read xs.dat: the chart has no stars\n");
-    charts::SkyChart sky = charts::BuildSkyChart(state.appFolder / "xzcn.dat", state.appFolder / "zx.dat", catalog);
+    charts::SkyChart sky =
+        charts::BuildSkyChart(state.appFolder / "xzcn.dat", state.appFolder / "zx.dat", catalog);
     const platform::Bitmap32 about = charts::MakeAboutPicture();
 
     charts::ChartState chart(state, sky);
     const auto names = tracking::TargetNames(state.elementList);
-    if (state.currentTarget >= 0 && size_t(state.currentTarget) < names.size() && !names[size_t(state.currentTarget)].empty())
+    if (state.currentTarget >= 0 && size_t(state.currentTarget) < names.size() &&
+        !names[size_t(state.currentTarget)].empty())
         chart.targetName = names[size_t(state.currentTarget)];
     chart.elementDateText = platform::DateToText(state.elementDate);
     chart.aboutPicture = &about;
@@ -73,7 +79,7 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     double shownTime = 0;
     if (choice == ListChoice::None) {
         shownTime = hasAt ? atValue : platform::Now();
-        chart.now = shownTime;  // the chart stands for that moment
+        chart.now = shownTime; // the chart stands for that moment
         chart.viewMode = charts::kRealTime;
     } else {
         auto c = predict::ContextOf(state);
@@ -89,27 +95,31 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
         case ListChoice::Sun:
         case ListChoice::Moon: {
             const bool sun = choice == ListChoice::Sun;
-            predict::TransitSearch(c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon, start, list);
+            predict::TransitSearch(c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon,
+                                   start, list);
             chart.listKind = sun ? charts::ListKind::Solar : charts::ListKind::Lunar;
             chart.viewMode = sun ? charts::kSolarReplay : charts::kLunarReplay;
             break;
         }
         default: {
             const bool sun = choice == ListChoice::NearbySun;
-            predict::NearbyTransits(c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon, start,
-                                    predict::kSearchDays, predict::kNearbyRadiusKm, line, list, progress);
+            predict::NearbyTransits(c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon,
+                                    start, predict::kSearchDays, predict::kNearbyRadiusKm, line,
+                                    list, progress);
             chart.listKind = sun ? charts::ListKind::Solar : charts::ListKind::Lunar;
             chart.viewMode = charts::kForecastReplay;
             break;
         }
         }
         if (row < 1 || row > list.count)
-            throw cli::UsageError("no row " + std::to_string(row) + ": the list has " + std::to_string(list.count) +
-                                  " rows");
+            throw cli::UsageError("no row " + std::to_string(row) + ": the list has " +
+                                  std::to_string(list.count) + " rows");
         chart.selectedRow = row - 1;
         const predict::EventRecord& r = list.records[size_t(row - 1)];
         if (chart.viewMode == charts::kForecastReplay)
-            shownTime = hasAt ? atValue : chart.NearbyList() || !r.visibleFlag ? r.riseTime : r.startTime;
+            shownTime = hasAt                                  ? atValue
+                        : chart.NearbyList() || !r.visibleFlag ? r.riseTime
+                                                               : r.startTime;
         else
             shownTime = chart.replayTime = hasAt ? atValue : r.startTime;
     }
@@ -127,10 +137,11 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     return 0;
 }
 
-const cli::RegisterCommand reg(
-    "picture",
-    "picture --out FILE [--list passes|sun|moon|nearby-sun|nearby-moon --row N] [--at TIME] [--all]   the picture "
-    "saving writes for row N (from 1) of that list, or the real-time chart at TIME; --all lists invisible passes too",
-    &RunPicture);
+const cli::RegisterCommand reg("picture",
+                               "picture --out FILE [--list passes|sun|moon|nearby-sun|nearby-moon "
+                               "--row N] [--at TIME] [--all]   the picture "
+                               "saving writes for row N (from 1) of that list, or the real-time "
+                               "chart at TIME; --all lists invisible passes too",
+                               &RunPicture);
 
 } // namespace

@@ -52,8 +52,8 @@ int RunPropagate(const cli::GlobalOptions& options, const std::vector<std::strin
                         cells[5].c_str(), error.c_str());
         } else if (error.empty()) {
             std::printf("%s min  r = (%s, %s, %s) km  v = (%s, %s, %s) km/s\n",
-                        cli::Full(m).c_str(), cells[0].c_str(), cells[1].c_str(),
-                        cells[2].c_str(), cells[3].c_str(), cells[4].c_str(), cells[5].c_str());
+                        cli::Full(m).c_str(), cells[0].c_str(), cells[1].c_str(), cells[2].c_str(),
+                        cells[3].c_str(), cells[4].c_str(), cells[5].c_str());
         } else {
             std::printf("%s min  %s\n", cli::Full(m).c_str(), error.c_str());
         }

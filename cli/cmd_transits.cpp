@@ -45,11 +45,13 @@ int RunTransits(const cli::GlobalOptions& options, const std::vector<std::string
     for (int i = 0; i < list.count; ++i) {
         const auto& r = list.records[size_t(i)];
         const double range = c.Look(platform::LocalToUtc(r.startTime, c.site.zoneHours)).range;
-        std::printf("%s\n", cli::CsvLine({cli::CsvTime(r.startTime), cli::CsvTime(r.peakTime),
-                                          cli::CsvTime(r.endTime), Fixed(r.peakElevation * 180.0 / M_PI, 3),
-                                          Fixed(c.targetSize * 206264.80624709636 / range, 2),
-                                          body == predict::TransitBody::Moon ? (r.nightFlag ? "1" : "0") : ""})
-                                .c_str());
+        std::printf(
+            "%s\n",
+            cli::CsvLine({cli::CsvTime(r.startTime), cli::CsvTime(r.peakTime),
+                          cli::CsvTime(r.endTime), Fixed(r.peakElevation * 180.0 / M_PI, 3),
+                          Fixed(c.targetSize * 206264.80624709636 / range, 2),
+                          body == predict::TransitBody::Moon ? (r.nightFlag ? "1" : "0") : ""})
+                .c_str());
     }
     return 0;
 }
@@ -103,8 +105,8 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
     predict::EventList list;
     predict::CentreLine line;
     TerminalProgress progress;
-    predict::NearbyTransits(c, body, cli::StartTime(options), predict::kSearchDays, radius, line, list,
-                            progress);
+    predict::NearbyTransits(c, body, cli::StartTime(options), predict::kSearchDays, radius, line,
+                            list, progress);
     if (!options.csv) {
         cli::PrintGrid(predict::NearbyListCells(c, body, list));
         return 0;
@@ -112,18 +114,20 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
     std::printf("time,lat_deg,lon_deg,body_alt_deg,slant_km,ground_km,night\n");
     for (int i = 0; i < list.count; ++i) {
         const auto& r = list.records[size_t(i)];
-        std::printf("%s\n", cli::CsvLine({cli::CsvTime(r.peakTime), Fixed(r.windowStart, 6),
-                                          Fixed(r.windowEnd, 6), Fixed(r.peakElevation * 180.0 / M_PI, 3),
-                                          Fixed(r.peakRange, 3), Fixed(r.culminationElevation, 3),
-                                          body == predict::TransitBody::Moon ? (r.nightFlag ? "1" : "0") : ""})
-                                .c_str());
+        std::printf(
+            "%s\n",
+            cli::CsvLine({cli::CsvTime(r.peakTime), Fixed(r.windowStart, 6), Fixed(r.windowEnd, 6),
+                          Fixed(r.peakElevation * 180.0 / M_PI, 3), Fixed(r.peakRange, 3),
+                          Fixed(r.culminationElevation, 3),
+                          body == predict::TransitBody::Moon ? (r.nightFlag ? "1" : "0") : ""})
+                .c_str());
     }
     return 0;
 }
 
 const cli::RegisterCommand transitsCommand("transits", "transits sun|moon   transits over the site",
                                            &RunTransits);
-const cli::RegisterCommand nearbyCommand("nearby", "nearby sun|moon [--radius KM]   transits near the site",
-                                         &RunNearby);
+const cli::RegisterCommand
+    nearbyCommand("nearby", "nearby sun|moon [--radius KM]   transits near the site", &RunNearby);
 
 } // namespace

@@ -129,12 +129,14 @@ int main(int argc, char** argv)
             s.latDeg = ParseNumber(parts[1], "--site latitude");
             s.altKm = parts.size() == 3 ? ParseNumber(parts[2], "--site height") : 0.0;
             if (s.lonDeg < -180 || s.lonDeg > 180 || s.latDeg < -90 || s.latDeg > 90)
-                throw UsageError("--site longitude must lie in [-180, 180] and latitude in [-90, 90]");
+                throw UsageError(
+                    "--site longitude must lie in [-180, 180] and latitude in [-90, 90]");
             g.site = s;
         }
         if (auto v = TakeOption(args, "--zone")) {
             g.zoneHours = ParseInteger(*v, "--zone");
-            if (*g.zoneHours < -12 || *g.zoneHours > 14) throw UsageError("--zone must lie in [-12, 14]");
+            if (*g.zoneHours < -12 || *g.zoneHours > 14)
+                throw UsageError("--zone must lie in [-12, 14]");
         }
         g.csv = TakeFlag(args, "--csv");
         if (auto v = TakeOption(args, "--data")) g.dataDir = *v;
@@ -147,7 +149,8 @@ int main(int argc, char** argv)
         const std::string name = args.front();
         args.erase(args.begin());
         const auto it = Commands().find(name);
-        if (it == Commands().end()) throw UsageError("unknown command \"" + name + "\" (see --help)");
+        if (it == Commands().end())
+            throw UsageError("unknown command \"" + name + "\" (see --help)");
         return it->second.run(g, args);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tiaoqiong-cli: %s\n", e.what());

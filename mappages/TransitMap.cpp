@@ -41,8 +41,10 @@ std::string CharRefs(std::string_view utf8)
         bool ok = extra > 0 && c < 0xF5 && i + size_t(extra) < utf8.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const auto cc = static_cast<unsigned char>(utf8[i + size_t(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3Fu);
+            if ((cc & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (cc & 0x3Fu);
         }
         if (!ok) {
             cp = 0xFFFD;
@@ -55,7 +57,6 @@ std::string CharRefs(std::string_view utf8)
     }
     return out;
 }
-
 
 // Text inside a double-quoted JavaScript string within a <script> element.
 std::string JsStringText(std::string_view text)
@@ -77,9 +78,18 @@ std::string JsStringText(std::string_view text)
     return out;
 }
 
-std::string Num(double v) { return platform::FloatToText(v); }
-std::string Int(long long v) { return platform::IntToText(v); }
-std::string WholeDegrees(double deg) { return Int(static_cast<long long>(std::trunc(deg))); }
+std::string Num(double v)
+{
+    return platform::FloatToText(v);
+}
+std::string Int(long long v)
+{
+    return platform::IntToText(v);
+}
+std::string WholeDegrees(double deg)
+{
+    return Int(static_cast<long long>(std::trunc(deg)));
+}
 
 std::string LabelText(const predict::CentreLinePoint& p)
 {
@@ -99,12 +109,15 @@ std::string JoinLines(const std::vector<std::string>& lines)
 PageResult Save(const std::filesystem::path& path, const std::vector<std::string>& lines)
 {
     return platform::WriteFileAtomic(path, JoinLines(lines)) ? PageResult::Written
-                                                              : PageResult::SaveFailed;
+                                                             : PageResult::SaveFailed;
 }
 
 } // namespace
 
-size_t BatchCount(size_t n) { return n <= 1 ? n : (n - 1 + kBatchStride - 1) / kBatchStride; }
+size_t BatchCount(size_t n)
+{
+    return n <= 1 ? n : (n - 1 + kBatchStride - 1) / kBatchStride;
+}
 
 std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine& centreLine,
                                                       double time)
@@ -119,8 +132,7 @@ std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine&
     }
     if (hit == count) return std::nullopt;
     size_t first = hit, end = hit + 1;
-    while (end < count && centreLine[end].time - centreLine[end - 1].time < kCrossingGapDays)
-        ++end;
+    while (end < count && centreLine[end].time - centreLine[end - 1].time < kCrossingGapDays) ++end;
     while (first > 0 && centreLine[first].time - centreLine[first - 1].time < kCrossingGapDays)
         --first;
     return std::make_pair(first, end);
@@ -137,79 +149,81 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
     std::vector<std::string> L;
     L.reserve(200 + n * 12);
 
-    L.insert(L.end(), {
-        "<!DOCTYPE html>",
-        "<html lang=\"zh-CN\">",
-        "<head>",
-        "    <meta charset=\"utf-8\">",
-        "    <title>ZORVANTIQ</title>",
-        "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
-        "    <meta name=\"viewport\" content=\"initial-scale=1.0, user-scalable=no\">",
-        "    <meta http-equiv=\"X-UA-Compatible\" content=\"IE=Edge\">",
-        "    <style>",
-        "    body,",
-        "    html,",
-        "    #container {overflow: hidden;width: 100%;height: 100%;margin: 0;font-family: \"" +
-            CharRefs("微软雅黑") + "\";}",
-        "    .info {z-index: 999;width: auto;min-width: 22rem;padding: .75rem 1.25rem;"
-        "margin-left: 1.25rem;position: fixed;top: 1rem;background-color: #fff;"
-        "border-radius: .25rem;line-height: 24px;font-size: 14px;color: #666;"
-        "box-shadow: 0 2px 6px 0 rgba(27, 142, 236, 0.5);}",
-        "    </style>",
-        std::string("    <script src=\"") + kWebGlScript + "?type=webgl&v=1.0&ak=" + kWebGlKey +
-            "\"></script>",
-        "</head><body>",
-        " <div ><b><font color=\"#0000FF\">" +
-            CharRefs("放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
-                     "经纬度会出现在后面的编辑框里，需要整体复制粘贴到软件里使用") +
-            "</font></b>",
-        "  <input type=\"text\" id=\"lnglatStr\" value=\"\" size=\"40\"><b><font "
-        "color=\"#0000FF\">" +
-            CharRefs("手机上点击定位标记可以打开百度地图APP进行导航到观测点"
-                     "(可以通过微信等把此htm文件传到手机用浏览器打开)") +
-            "</font></b>",
-        CharRefs("出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件") + "<a href=\"" +
-            addressHtml + "\";target=\"_blank\">" + addressHtml + "</a></div>",
-        "<div id=\"container\"></div>",
-        "</body>",
-        "</html>",
-        "<script>",
-        "var map = new BMapGL.Map('container', {",
-        "    minZoom: 5,",
-        "    maxZoom: 20",
-        "});",
-        "map.centerAndZoom(new BMapGL.Point(" + siteText + "), 8);",
-        "map.enableScrollWheelZoom(true);",
-        "var scaleopts = {offset: new BMapGL.Size(150, 100)}",
-        "var scaleCtrl = new BMapGL.ScaleControl(scaleopts);",
-        "map.addControl(scaleCtrl);",
-        "var zoomCtrl = new BMapGL.ZoomControl(scaleopts);",
-        "map.addControl(zoomCtrl);",
-        "var lianjie;",
-        "var mpoint=new BMapGL.Point(" + siteText + ");",
-        "var marker = new BMapGL.Marker(mpoint);",
-        "marker.addEventListener('click', function () {",
-        "window.open(lianjie,'_blank');",
-        " });",
-        "map.addOverlay(marker);",
-        "map.addEventListener('click', function (e)",
-        "{",
-        "var lsfindindex=find(e.latlng.lng,e.latlng.lat);",
-        "document.getElementById(\"lnglatStr\").value = e.latlng.lng.toFixed(6) + \",\" + "
-        "e.latlng.lat.toFixed(6)+\"FZ(\"+(jindu_c[lsfindindex]*10000).toFixed(0)+\",\" + "
-        "(weidu_c[lsfindindex]*10000).toFixed(0)+\")\" ;",
-        "marker.setPosition(e.latlng);",
-        std::string("lianjie=\"") + kMarkerPage +
-            "?location=\"+e.latlng.lat+\",\"+e.latlng.lng+\"&title=A&content=A&output=html"
-            "&src=webapp.baidu.openAPIdemo\";",
-        "});",
-        "var lrtsopts = {",
-        "\t    width : 400,",
-        "\t    height: 300,",
-        "\t    title : \"" + CharRefs("重要提示读后再关闭") + "\" ,",
-        "\t    message:\"Message\"",
-        "}",
-    });
+    L.insert(
+        L.end(),
+        {
+            "<!DOCTYPE html>",
+            "<html lang=\"zh-CN\">",
+            "<head>",
+            "    <meta charset=\"utf-8\">",
+            "    <title>ZORVANTIQ</title>",
+            "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
+            "    <meta name=\"viewport\" content=\"initial-scale=1.0, user-scalable=no\">",
+            "    <meta http-equiv=\"X-UA-Compatible\" content=\"IE=Edge\">",
+            "    <style>",
+            "    body,",
+            "    html,",
+            "    #container {overflow: hidden;width: 100%;height: 100%;margin: 0;font-family: \"" +
+                CharRefs("微软雅黑") + "\";}",
+            "    .info {z-index: 999;width: auto;min-width: 22rem;padding: .75rem 1.25rem;"
+            "margin-left: 1.25rem;position: fixed;top: 1rem;background-color: #fff;"
+            "border-radius: .25rem;line-height: 24px;font-size: 14px;color: #666;"
+            "box-shadow: 0 2px 6px 0 rgba(27, 142, 236, 0.5);}",
+            "    </style>",
+            std::string("    <script src=\"") + kWebGlScript + "?type=webgl&v=1.0&ak=" + kWebGlKey +
+                "\"></script>",
+            "</head><body>",
+            " <div ><b><font color=\"#0000FF\">" +
+                CharRefs("放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
+                         "经纬度会出现在后面的编辑框里，需要整体复制粘贴到软件里使用") +
+                "</font></b>",
+            "  <input type=\"text\" id=\"lnglatStr\" value=\"\" size=\"40\"><b><font "
+            "color=\"#0000FF\">" +
+                CharRefs("手机上点击定位标记可以打开百度地图APP进行导航到观测点"
+                         "(可以通过微信等把此htm文件传到手机用浏览器打开)") +
+                "</font></b>",
+            CharRefs("出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件") + "<a href=\"" +
+                addressHtml + "\";target=\"_blank\">" + addressHtml + "</a></div>",
+            "<div id=\"container\"></div>",
+            "</body>",
+            "</html>",
+            "<script>",
+            "var map = new BMapGL.Map('container', {",
+            "    minZoom: 5,",
+            "    maxZoom: 20",
+            "});",
+            "map.centerAndZoom(new BMapGL.Point(" + siteText + "), 8);",
+            "map.enableScrollWheelZoom(true);",
+            "var scaleopts = {offset: new BMapGL.Size(150, 100)}",
+            "var scaleCtrl = new BMapGL.ScaleControl(scaleopts);",
+            "map.addControl(scaleCtrl);",
+            "var zoomCtrl = new BMapGL.ZoomControl(scaleopts);",
+            "map.addControl(zoomCtrl);",
+            "var lianjie;",
+            "var mpoint=new BMapGL.Point(" + siteText + ");",
+            "var marker = new BMapGL.Marker(mpoint);",
+            "marker.addEventListener('click', function () {",
+            "window.open(lianjie,'_blank');",
+            " });",
+            "map.addOverlay(marker);",
+            "map.addEventListener('click', function (e)",
+            "{",
+            "var lsfindindex=find(e.latlng.lng,e.latlng.lat);",
+            "document.getElementById(\"lnglatStr\").value = e.latlng.lng.toFixed(6) + \",\" + "
+            "e.latlng.lat.toFixed(6)+\"FZ(\"+(jindu_c[lsfindindex]*10000).toFixed(0)+\",\" + "
+            "(weidu_c[lsfindindex]*10000).toFixed(0)+\")\" ;",
+            "marker.setPosition(e.latlng);",
+            std::string("lianjie=\"") + kMarkerPage +
+                "?location=\"+e.latlng.lat+\",\"+e.latlng.lng+\"&title=A&content=A&output=html"
+                "&src=webapp.baidu.openAPIdemo\";",
+            "});",
+            "var lrtsopts = {",
+            "\t    width : 400,",
+            "\t    height: 300,",
+            "\t    title : \"" + CharRefs("重要提示读后再关闭") + "\" ,",
+            "\t    message:\"Message\"",
+            "}",
+        });
 
     std::string notice;
     if (kind == TransitKind::Solar) {
@@ -248,43 +262,43 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
     L.push_back("var weidu_s=[" + lats + "]");
 
     L.insert(L.end(), {
-        "function caljl(cxjd,cxwd,i)",
-        "{",
-        "var lsjl;",
-        "var lsjd=jindu_d[i];",
-        "var lswd=weidu_d[i];",
-        "lsjd-=cxjd;",
-        "if(lsjd<0) lsjd=0-lsjd;",
-        "lsjd=lsjd*Math.cos(cxjd*3.14/180);",
-        "lswd-=cxwd;",
-        "if(lswd<0) lswd=0-lswd;",
-        "lsjl=Math.sqrt(lsjd*lsjd+lswd*lswd);",
-        "return lsjl;",
-        "}",
-        "function find(cxjd,cxwd)",
-        "{",
-        "var lscount=jindu_c.length;",
-        "var i;",
-        "var lsindex=0;",
-        "var lsjl=10000.0;",
-        "var lszxjl=10000.0;",
-        "for(i=0;i<lscount;i++)",
-        "{",
-        " lsjl=caljl(cxjd,cxwd,i);",
-        " if(lsjl<lszxjl)",
-        " {",
-        "  lszxjl=lsjl;",
-        "  lsindex=i;",
-        " }",
-        "}",
-        "return lsindex;",
-        "}",
-    });
+                          "function caljl(cxjd,cxwd,i)",
+                          "{",
+                          "var lsjl;",
+                          "var lsjd=jindu_d[i];",
+                          "var lswd=weidu_d[i];",
+                          "lsjd-=cxjd;",
+                          "if(lsjd<0) lsjd=0-lsjd;",
+                          "lsjd=lsjd*Math.cos(cxjd*3.14/180);",
+                          "lswd-=cxwd;",
+                          "if(lswd<0) lswd=0-lswd;",
+                          "lsjl=Math.sqrt(lsjd*lsjd+lswd*lswd);",
+                          "return lsjl;",
+                          "}",
+                          "function find(cxjd,cxwd)",
+                          "{",
+                          "var lscount=jindu_c.length;",
+                          "var i;",
+                          "var lsindex=0;",
+                          "var lsjl=10000.0;",
+                          "var lszxjl=10000.0;",
+                          "for(i=0;i<lscount;i++)",
+                          "{",
+                          " lsjl=caljl(cxjd,cxwd,i);",
+                          " if(lsjl<lszxjl)",
+                          " {",
+                          "  lszxjl=lsjl;",
+                          "  lsindex=i;",
+                          " }",
+                          "}",
+                          "return lsindex;",
+                          "}",
+                      });
 
     const size_t batches = BatchCount(n);
     for (size_t b = 0; b < batches; ++b) {
         const std::string B = Int(static_cast<long long>(b));
-        const size_t offset = kBatchStride * b;  // index in the crossing's arrays
+        const size_t offset = kBatchStride * b; // index in the crossing's arrays
         const std::string O = Int(static_cast<long long>(offset));
         const size_t size = std::min(kBatchSize, n - offset);
         L.push_back("var points" + B + "=[];");
@@ -294,51 +308,53 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
                         Num(p.latitude) + "));");
         }
         L.insert(L.end(), {
-            "translateCallback" + B + " = function (data){",
-            "if(data.status === 0) {",
-            "var i;",
-            "for(i=0;i<data.points.length;i++)",
-            "{",
-            "jindu_d[" + O + "+i]=data.points[i].lng",
-            "weidu_d[" + O + "+i]=data.points[i].lat",
-            "jindu_c[" + O + "+i]=jindu_s[" + O + "+i]-data.points[i].lng",
-            "weidu_c[" + O + "+i]=weidu_s[" + O + "+i]-data.points[i].lat",
-            "}",
-        });
+                              "translateCallback" + B + " = function (data){",
+                              "if(data.status === 0) {",
+                              "var i;",
+                              "for(i=0;i<data.points.length;i++)",
+                              "{",
+                              "jindu_d[" + O + "+i]=data.points[i].lng",
+                              "weidu_d[" + O + "+i]=data.points[i].lat",
+                              "jindu_c[" + O + "+i]=jindu_s[" + O + "+i]-data.points[i].lng",
+                              "weidu_c[" + O + "+i]=weidu_s[" + O + "+i]-data.points[i].lat",
+                              "}",
+                          });
         // The batch's last point is labelled by the next batch (or, at the very end, not
         // at all), so no label is drawn twice.
         for (size_t i = 0; i + 1 < size; ++i) {
             const size_t index = first + offset + i;
             const std::string K = Int(static_cast<long long>(index));
             const std::string I = Int(static_cast<long long>(i));
-            L.insert(L.end(), {
-                "var circle" + K + "  = new BMapGL.Circle(data.points[" + I +
-                    "], 2, {strokeColor: 'blue',strokeWeight: 2,strokeOpacity: 0.5});",
-                "map.addOverlay(circle" + K + " );",
-                "var opts" + K + "= {position: data.points[" + I +
-                    "],offset: new BMapGL.Size(0,0)};",
-                "var label" + K + "= new BMapGL.Label('" + LabelText(centreLine[index]) +
-                    "', opts" + K + " );",
-                "label" + K +
-                    ".setStyle({color: 'blue',borderRadius: '5px',borderColor: '#ccc',"
-                    "padding: '10px',fontSize: '9px',height: '12px',lineHeight: '12px',"
-                    "fontFamily: '微软雅黑',opacity: 0.5});",
-                "map.addOverlay(label" + K + ");",
-            });
+            L.insert(L.end(),
+                     {
+                         "var circle" + K + "  = new BMapGL.Circle(data.points[" + I +
+                             "], 2, {strokeColor: 'blue',strokeWeight: 2,strokeOpacity: 0.5});",
+                         "map.addOverlay(circle" + K + " );",
+                         "var opts" + K + "= {position: data.points[" + I +
+                             "],offset: new BMapGL.Size(0,0)};",
+                         "var label" + K + "= new BMapGL.Label('" + LabelText(centreLine[index]) +
+                             "', opts" + K + " );",
+                         "label" + K +
+                             ".setStyle({color: 'blue',borderRadius: '5px',borderColor: '#ccc',"
+                             "padding: '10px',fontSize: '9px',height: '12px',lineHeight: '12px',"
+                             "fontFamily: '微软雅黑',opacity: 0.5});",
+                         "map.addOverlay(label" + K + ");",
+                     });
         }
-        L.insert(L.end(), {
-            "var polyline" + B + " = new BMapGL.Polyline(data.points, {",
-            "    strokeColor: 'blue',",
-            "    strokeWeight: 3,",
-            "    strokeOpacity: 0.5",
-            "});",
-            "map.addOverlay(polyline" + B + ");",
-            "  }",
-            "}",
-            "var convertor" + B + " = new BMapGL.Convertor();",
-            "convertor" + B + ".translate(points" + B +
-                ", COORDINATES_WGS84, COORDINATES_BD09, translateCallback" + B + ");",
-        });
+        L.insert(L.end(),
+                 {
+                     "var polyline" + B + " = new BMapGL.Polyline(data.points, {",
+                     "    strokeColor: 'blue',",
+                     "    strokeWeight: 3,",
+                     "    strokeOpacity: 0.5",
+                     "});",
+                     "map.addOverlay(polyline" + B + ");",
+                     "  }",
+                     "}",
+                     "var convertor" + B + " = new BMapGL.Convertor();",
+                     "convertor" + B + ".translate(points" + B +
+                         ", COORDINATES_WGS84, COORDINATES_BD09, translateCallback" + B + ");",
+                 });
     }
     L.push_back("</script>");
     return L;
@@ -350,42 +366,44 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
     const size_t count = centreLine.Count();
     std::vector<std::string> L;
     L.reserve(40 + count + 16 * 8);
-    L.insert(L.end(), {
-        "<!DOCTYPE html>",
-        "<html>",
-        "<head>",
-        "    <meta charset=\"UTF-8\"/>",
-        "    <title>ZORVANTIQ " + platform::DateTimeToText(time) + "</title>",
-        std::string("    <script type=\"text/javascript\" src=\"") + kOverviewScript +
-            "?v=4.0&tk=" + kOverviewToken + "\"></script>",
-        "    <script>",
-        "        var map;",
-        "        var zoom = 8;",
-        "        function getLngLat(lnglat) {",
-        "            document.getElementById(\"lnglatStr\").value = lnglat.lng.toFixed(6) + "
-        "\",\" + lnglat.lat.toFixed(6);",
-        "        }",
-        "        function onLoad() {",
-        "            map = new T.Map('mapDiv');",
-        "            map.centerAndZoom(new T.LngLat(" + Num(site.longitude) + ", " +
-            Num(site.latitude) + "), zoom);",
-        "            var cp = new T.CoordinatePickup(map, {callback: getLngLat})",
-        "            cp.addEvent();",
-    });
+    L.insert(
+        L.end(),
+        {
+            "<!DOCTYPE html>",
+            "<html>",
+            "<head>",
+            "    <meta charset=\"UTF-8\"/>",
+            "    <title>ZORVANTIQ " + platform::DateTimeToText(time) + "</title>",
+            std::string("    <script type=\"text/javascript\" src=\"") + kOverviewScript +
+                "?v=4.0&tk=" + kOverviewToken + "\"></script>",
+            "    <script>",
+            "        var map;",
+            "        var zoom = 8;",
+            "        function getLngLat(lnglat) {",
+            "            document.getElementById(\"lnglatStr\").value = lnglat.lng.toFixed(6) + "
+            "\",\" + lnglat.lat.toFixed(6);",
+            "        }",
+            "        function onLoad() {",
+            "            map = new T.Map('mapDiv');",
+            "            map.centerAndZoom(new T.LngLat(" + Num(site.longitude) + ", " +
+                Num(site.latitude) + "), zoom);",
+            "            var cp = new T.CoordinatePickup(map, {callback: getLngLat})",
+            "            cp.addEvent();",
+        });
 
     const std::string degree = CharRefs("度");
     auto label = [&](const std::string& number, const predict::CentreLinePoint& p,
                      const std::string& unit) {
         L.insert(L.end(), {
-            "            var latlng" + number + " = new T.LngLat(" + Num(p.longitude) + "," +
-                Num(p.latitude) + ");",
-            "            var label" + number + " = new T.Label({",
-            "                text: \"" + LabelText(p) + unit + "\",",
-            "                position: latlng" + number + ",",
-            "                offset: new T.Point(-9, 0)",
-            "            });",
-            "            map.addOverLay(label" + number + ");",
-        });
+                              "            var latlng" + number + " = new T.LngLat(" +
+                                  Num(p.longitude) + "," + Num(p.latitude) + ");",
+                              "            var label" + number + " = new T.Label({",
+                              "                text: \"" + LabelText(p) + unit + "\",",
+                              "                position: latlng" + number + ",",
+                              "                offset: new T.Point(-9, 0)",
+                              "            });",
+                              "            map.addOverLay(label" + number + ");",
+                          });
     };
     auto closeLine = [&](const std::string& number) {
         L.push_back("            var line" + number + " = new T.Polyline(points" + number + ");");
@@ -397,8 +415,8 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
     L.push_back("            points" + Int(p) + " = [];");
     for (size_t j = 0; j < count; ++j) {
         const auto& pt = centreLine[j];
-        L.push_back("              points" + Int(p) + ".push(new T.LngLat(" +
-                    Num(pt.longitude) + "," + Num(pt.latitude) + "))");
+        L.push_back("              points" + Int(p) + ".push(new T.LngLat(" + Num(pt.longitude) +
+                    "," + Num(pt.latitude) + "))");
         if (j + 1 < count) {
             const auto& next = centreLine[j + 1];
             // A time gap ends a crossing; a jump in longitude is the antimeridian, which a
@@ -416,19 +434,20 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
     label(Int(p), centreLine[count - 1], "");
     closeLine(Int(p));
 
-    L.insert(L.end(), {
-        "        }",
-        "    </script>",
-        "</head>",
-        "<body onLoad=\"onLoad()\">",
-        " <div >" +
-            CharRefs("放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
-                     "经纬度会出现右侧的编辑框里，可以复制使用") +
-            "<input type=\"text\" id=\"lnglatStr\" value=\"\"/></div>",
-        "<div id=\"mapDiv\" style=\"position:absolute;width:100%; height:100%\"></div>",
-        "</body>",
-        "</html>",
-    });
+    L.insert(L.end(),
+             {
+                 "        }",
+                 "    </script>",
+                 "</head>",
+                 "<body onLoad=\"onLoad()\">",
+                 " <div >" +
+                     CharRefs("放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
+                              "经纬度会出现右侧的编辑框里，可以复制使用") +
+                     "<input type=\"text\" id=\"lnglatStr\" value=\"\"/></div>",
+                 "<div id=\"mapDiv\" style=\"position:absolute;width:100%; height:100%\"></div>",
+                 "</body>",
+                 "</html>",
+             });
     return L;
 }
 

@@ -30,8 +30,8 @@ struct MapSite {
 
 enum class PageResult {
     Written,
-    NothingWritten,  // too few points, or no crossing at the time: not an error
-    SaveFailed,      // the caller shows kSaveFailedMessage
+    NothingWritten, // too few points, or no crossing at the time: not an error
+    SaveFailed,     // the caller shows kSaveFailedMessage
 };
 
 inline constexpr const char* kSaveFailedMessage = "保存网页文件失败";
@@ -44,9 +44,8 @@ inline constexpr size_t kMinimumPoints = 3;
 // time > 0: the crossing page for the crossing holding a point within 10 s of time;
 // time <= 0: the overview page of all points. title is not shown on either page.
 PageResult WriteTransitMap(const predict::CentreLine& centreLine, const MapSite& site,
-                           std::string_view title, double time,
-                           const std::filesystem::path& path, TransitKind kind,
-                           std::string_view webAddress);
+                           std::string_view title, double time, const std::filesystem::path& path,
+                           TransitKind kind, std::string_view webAddress);
 
 // The crossing page for points [first, end). NothingWritten for an empty or bad range.
 PageResult WriteCrossingPage(const predict::CentreLine& centreLine, size_t first, size_t end,

@@ -20,7 +20,10 @@ void Trim(Mag& a)
     while (!a.empty() && a.back() == 0) a.pop_back();
 }
 
-[[noreturn]] void Fatal(const char* message) { throw BigIntFatal(message); }
+[[noreturn]] void Fatal(const char* message)
+{
+    throw BigIntFatal(message);
+}
 
 Mag MagnitudeOf(const BigInt& a)
 {
@@ -166,7 +169,7 @@ void DivMod(const Mag& a, const Mag& b, Mag* quotient, Mag* remainder)
     for (uint32_t top = b.back(); !(top & (1u << (BigInt::kLimbBits - 1))); top <<= 1) ++shift;
     const Mag v = ShiftLeftBits(b, shift);
     Mag u = ShiftLeftBits(a, shift);
-    u.resize(a.size() + 1 + 1, 0);  // room for the normalisation carry and a top zero limb
+    u.resize(a.size() + 1 + 1, 0); // room for the normalisation carry and a top zero limb
     const size_t n = v.size();
     const size_t m = u.size() - n - 1;
     Mag q(m + 1, 0);
@@ -261,7 +264,10 @@ Mag Inverse(const Mag& a, const Mag& n)
     return x;
 }
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The shared word reading of zsread and zhsread; digitOf gives the digit value of a character
 // and clears `clean` for a character that is no proper digit.
@@ -290,7 +296,10 @@ void ReadNumber(std::string_view text, uint32_t radix, BigInt& a, DigitOf digitO
 
 } // namespace
 
-std::string BigIntFatal::Report() const { return std::string("fatal error:\n   ") + what() + "\nexit...\n"; }
+std::string BigIntFatal::Report() const
+{
+    return std::string("fatal error:\n   ") + what() + "\nexit...\n";
+}
 
 BigInt BigInt::FromInt(long long value)
 {
@@ -311,13 +320,25 @@ int BigInt::Size() const
     return store_[1] < 0 ? -store_[1] : store_[1];
 }
 
-bool BigInt::IsNegative() const { return !store_.empty() && store_[1] < 0; }
+bool BigInt::IsNegative() const
+{
+    return !store_.empty() && store_[1] < 0;
+}
 
-bool BigInt::IsZero() const { return store_.empty() || (Size() == 1 && store_[2] == 0); }
+bool BigInt::IsZero() const
+{
+    return store_.empty() || (Size() == 1 && store_[2] == 0);
+}
 
-uint32_t BigInt::Limb(int i) const { return (i >= 0 && i < Size()) ? uint32_t(store_[2 + size_t(i)]) : 0; }
+uint32_t BigInt::Limb(int i) const
+{
+    return (i >= 0 && i < Size()) ? uint32_t(store_[2 + size_t(i)]) : 0;
+}
 
-int BigInt::Capacity() const { return store_.empty() ? 0 : store_[0]; }
+int BigInt::Capacity() const
+{
+    return store_.empty() ? 0 : store_[0];
+}
 
 std::span<const int32_t> BigInt::Words() const
 {
@@ -331,7 +352,8 @@ void zsetlength(BigInt& a, long long limbs)
     auto& s = a.Storage();
     const bool fresh = s.empty();
     if (!fresh && limbs <= s[0]) return;
-    if (limbs > kMaxLimbs) Fatal(fresh ? "allocation failed in zsetlength" : "reallocation failed in zsetlength");
+    if (limbs > kMaxLimbs)
+        Fatal(fresh ? "allocation failed in zsetlength" : "reallocation failed in zsetlength");
     const long long capacity = std::max<long long>(limbs, BigInt::kMinimumCapacity);
     try {
         s.resize(size_t(capacity) + 2, 0);

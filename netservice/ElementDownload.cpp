@@ -26,8 +26,10 @@ std::string UnscrambleElementLine(std::string_view line)
         for (size_t i = kSwapTable.size(); i-- > 0;)
             std::swap(out[size_t(kSwapTable[i].first)], out[size_t(kSwapTable[i].second)]);
     for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = char(kSubstitutionConstant - c);
-        else if (c == kBlankLetter) c = ' ';
+        if (c >= 'a' && c <= 'z')
+            c = char(kSubstitutionConstant - c);
+        else if (c == kBlankLetter)
+            c = ' ';
     }
     return out;
 }
@@ -38,15 +40,20 @@ std::optional<std::string> ScrambleElementLine(std::string_view line)
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80 || (c >= 'a' && c <= 'z') || c == kBlankLetter) return std::nullopt;
-        if (c == ' ') c = kBlankLetter;
-        else if (kSubstitutionConstant - c >= 'a' && kSubstitutionConstant - c <= 'z') c = char(kSubstitutionConstant - c);
+        if (c == ' ')
+            c = kBlankLetter;
+        else if (kSubstitutionConstant - c >= 'a' && kSubstitutionConstant - c <= 'z')
+            c = char(kSubstitutionConstant - c);
     }
     if (out.size() > 60)
         for (const auto& [a, b] : kSwapTable) std::swap(out[size_t(a)], out[size_t(b)]);
     return out;
 }
 
-std::string DefaultRequestLine(const std::string& host) { return "GET http://" + host + "/kjz.txt HTTP/1.1"; }
+std::string DefaultRequestLine(const std::string& host)
+{
+    return "GET http://" + host + "/kjz.txt HTTP/1.1";
+}
 
 std::string FirstRequest(const std::string& host)
 {
@@ -95,8 +102,8 @@ ElementListResult CheckElementList(std::string_view replyText)
     return r;
 }
 
-ElementListResult FetchElementList(const std::string& host, uint16_t port, const std::string& requestLine,
-                                   platform::NetTimeouts timeouts)
+ElementListResult FetchElementList(const std::string& host, uint16_t port,
+                                   const std::string& requestLine, platform::NetTimeouts timeouts)
 {
     using platform::NetStatus;
     ElementListResult failed;
@@ -128,8 +135,8 @@ ElementListResult FetchElementList(const std::string& host, uint16_t port, const
             return failed;
         }
     }
-    if (client.Send(ListRequest(requestLine.empty() ? DefaultRequestLine(host) : requestLine, host)) !=
-        NetStatus::Ok) {
+    if (client.Send(ListRequest(requestLine.empty() ? DefaultRequestLine(host) : requestLine,
+                                host)) != NetStatus::Ok) {
         failed.code = download::kSendFailed;
         return failed;
     }
@@ -144,7 +151,8 @@ ElementListResult FetchElementList(const std::string& host, uint16_t port, const
 }
 
 ApplyOutcome ApplyElementList(const std::vector<std::string>& list, int selectedIndex,
-                              const LoadTargetFn& loadTarget, const std::filesystem::path& elementFile)
+                              const LoadTargetFn& loadTarget,
+                              const std::filesystem::path& elementFile)
 {
     ApplyOutcome out;
     const int records = int(list.size() / kRecordLines);
@@ -161,18 +169,24 @@ ApplyOutcome ApplyElementList(const std::vector<std::string>& list, int selected
     return out;
 }
 
-StatusText DownloadBusyText() { return {"正在联网获取轨道参数", kColourBlack}; }
+StatusText DownloadBusyText()
+{
+    return {"正在联网获取轨道参数", kColourBlack};
+}
 
 StatusText DownloadOutcomeText(int result, int elementDate, int today, bool saveFailed)
 {
     if (result == download::kOk) {
-        if (saveFailed) return {"获得轨道参数成功,重新计算,但保存轨道参数文件kjz.dat失败", kColourRed};
+        if (saveFailed)
+            return {"获得轨道参数成功,重新计算,但保存轨道参数文件kjz.dat失败", kColourRed};
         return {"获得轨道参数成功,重新计算", kColourGreen};
     }
-    if (result <= -10) return {"联网获取信息失败,请联系客服,错误编号:" + std::to_string(result), kColourRed};
+    if (result <= -10)
+        return {"联网获取信息失败,请联系客服,错误编号:" + std::to_string(result), kColourRed};
     if (result >= -9 && result <= -2) {
         if (today - elementDate < 3) return {"网络不通,可以联网后点手动刷新", kColourBlack};
-        return {"网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", kColourRed};
+        return {"网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数",
+                kColourRed};
     }
     return {"解析获得的信息识别,请联系客服,错误编号:" + std::to_string(result), kColourRed};
 }

@@ -24,15 +24,15 @@ inline constexpr int kSocketFailed = -1;
 inline constexpr int kLookupFailed = -2;
 inline constexpr int kConnectFailed = -3;
 inline constexpr int kSendFailed = -4;
-inline constexpr int kNoReplyMark = -5;      // the first reply holds no "|"
-inline constexpr int kReceiveFailed = -6;    // time-out or connection lost while receiving
-inline constexpr int kNoListStart = -30;     // the list reply holds no "中国空间站"
+inline constexpr int kNoReplyMark = -5;   // the first reply holds no "|"
+inline constexpr int kReceiveFailed = -6; // time-out or connection lost while receiving
+inline constexpr int kNoListStart = -30;  // the list reply holds no "中国空间站"
 inline constexpr int kTooFewLines = -31;
-inline constexpr int kNotWholeRecords = -32;  // line count not a multiple of 7
+inline constexpr int kNotWholeRecords = -32; // line count not a multiple of 7
 inline constexpr int kBadFirstElementLine = -33;
 inline constexpr int kBadSecondElementLine = -34;
 inline constexpr int kLoadFailed = -35;
-inline constexpr int kReplyTooLarge = -36;   // a reply longer than kMaxReplyBytes
+inline constexpr int kReplyTooLarge = -36; // a reply longer than kMaxReplyBytes
 } // namespace download
 
 inline constexpr size_t kMaxReplyBytes = 200000;
@@ -44,8 +44,16 @@ inline constexpr size_t kRecordLines = 7;
 // letter c stands for the character 154 - c: "a".."j" for "9".."0", "l" for ".", "m" for
 // "-", "o" for "+") and the letter that stands for a blank. "O" never occurs in an element
 // line: international designators and catalogue numbers leave out I and O.
-inline constexpr std::array<std::pair<int, int>, 10> kSwapTable{{
-    {1, 56}, {4, 30}, {7, 49}, {10, 38}, {13, 60}, {17, 44}, {22, 53}, {26, 35}, {33, 58}, {41, 47}}};
+inline constexpr std::array<std::pair<int, int>, 10> kSwapTable{{{1, 56},
+                                                                 {4, 30},
+                                                                 {7, 49},
+                                                                 {10, 38},
+                                                                 {13, 60},
+                                                                 {17, 44},
+                                                                 {22, 53},
+                                                                 {26, 35},
+                                                                 {33, 58},
+                                                                 {41, 47}}};
 inline constexpr int kSubstitutionConstant = 154;
 inline constexpr char kBlankLetter = 'O';
 
@@ -81,10 +89,10 @@ ElementListResult FetchElementList(const std::string& host, uint16_t port,
 using LoadTargetFn = std::function<int(const std::vector<std::string>& list, int index)>;
 
 struct ApplyOutcome {
-    int result = 0;                  // 1 or -35
-    int index = 0;                   // record that was loaded and is to be selected
-    std::vector<std::string> names;  // line 1 of every record, for the chooser
-    bool saved = false;              // kjz.dat replaced
+    int result = 0;                 // 1 or -35
+    int index = 0;                  // record that was loaded and is to be selected
+    std::vector<std::string> names; // line 1 of every record, for the chooser
+    bool saved = false;             // kjz.dat replaced
 };
 
 // Loads the selected record (selectedIndex < 0: none; beyond the list: 0) of the checked
@@ -99,7 +107,7 @@ inline constexpr uint32_t kColourRed = 0xFF0000;
 inline constexpr uint32_t kColourGreen = 0x008000;
 
 struct StatusText {
-    std::string text;  // UTF-8
+    std::string text; // UTF-8
     uint32_t colour = kColourBlack;
 };
 

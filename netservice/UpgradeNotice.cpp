@@ -33,7 +33,8 @@ uint16_t NoticeChecksum(std::span<const uint8_t> bytes)
     uint16_t crc = 0;
     for (uint8_t b : bytes) {
         crc ^= uint16_t(b) << 8;
-        for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
     }
     return crc ^ 0x2010;
 }
@@ -75,13 +76,15 @@ std::string NoticeRequest(const std::string& host)
     return "GET http://" + host + "/sj.htm HTTP/1.1\r\nHost:" + host + "\r\n\r\n";
 }
 
-NoticeFetchResult FetchNotice(const std::string& host, uint16_t port, platform::NetTimeouts timeouts)
+NoticeFetchResult FetchNotice(const std::string& host, uint16_t port,
+                              platform::NetTimeouts timeouts)
 {
     using platform::NetStatus;
     NoticeFetchResult r;
     platform::TcpClient client(timeouts);
     NetStatus st = client.Connect(host, port);
-    if (st == NetStatus::Ok && client.Send(NoticeRequest(host)) != NetStatus::Ok) st = NetStatus::SendFailed;
+    if (st == NetStatus::Ok && client.Send(NoticeRequest(host)) != NetStatus::Ok)
+        st = NetStatus::SendFailed;
     platform::HttpResponse response;
     if (st == NetStatus::Ok) st = client.ReceiveHttpResponse(kMaxNoticeBytes, response);
     client.Close();
@@ -106,8 +109,10 @@ NoticeBlock ReadNoticeBlock(const Plaintext& p)
     return b;
 }
 
-UpgradeNoticeDecision DecideUpgradeNotice(std::string_view noticeBuffer, std::string_view modulusHex,
-                                          std::optional<long long> cachedLatest, const std::string& dataHost)
+UpgradeNoticeDecision DecideUpgradeNotice(std::string_view noticeBuffer,
+                                          std::string_view modulusHex,
+                                          std::optional<long long> cachedLatest,
+                                          const std::string& dataHost)
 {
     UpgradeNoticeDecision d;
     const auto p = OpenSignedBlock(noticeBuffer, "[DATA1]", "[EDATA1]", modulusHex);
@@ -134,7 +139,8 @@ UpgradeNoticeDecision DecideUpgradeNotice(std::string_view noticeBuffer, std::st
 
 std::string CacheFileBytes(const UpgradeNoticeDecision& d)
 {
-    return d.latestText + "\r\n" + std::to_string(d.forced ? d.forcedUpTo : 0) + "\r\n" + d.noticeTextGbk + "\r\n";
+    return d.latestText + "\r\n" + std::to_string(d.forced ? d.forcedUpTo : 0) + "\r\n" +
+           d.noticeTextGbk + "\r\n";
 }
 
 std::optional<long long> ReadCachedLatest(const std::filesystem::path& cacheFile)
@@ -150,7 +156,8 @@ AfterNoticeDialog AfterUpgradeDialog(bool forced, int choice)
     return choice == 0 ? AfterNoticeDialog::DeleteCache : AfterNoticeDialog::KeepCache;
 }
 
-std::optional<ServerFields> ReadServerBlocks(std::string_view noticeBuffer, std::string_view modulusHex)
+std::optional<ServerFields> ReadServerBlocks(std::string_view noticeBuffer,
+                                             std::string_view modulusHex)
 {
     const auto p2 = OpenSignedBlock(noticeBuffer, "[DATA2]", "[EDATA2]", modulusHex);
     if (!p2) return std::nullopt;
@@ -168,7 +175,8 @@ std::optional<ServerFields> ReadServerBlocks(std::string_view noticeBuffer, std:
 
 ServerBlockDecision DecideServerBlock(std::string_view noticeBuffer, std::string_view modulusHex,
                                       const std::string& dataHost, const std::string& requestLine,
-                                      const std::string& dataTag, bool autoUpdate, bool refreshEnabled)
+                                      const std::string& dataTag, bool autoUpdate,
+                                      bool refreshEnabled)
 {
     ServerBlockDecision d;
     const auto f = ReadServerBlocks(noticeBuffer, modulusHex);

@@ -35,39 +35,42 @@ std::optional<Plaintext> OpenSignedBlock(std::string_view noticeBuffer, std::str
                                          std::string_view closeTag, std::string_view modulusHex);
 
 struct NoticeFetchResult {
-    int code = 0;        // 1 when a reply was received, else the download's network codes
-    std::string buffer;  // the whole reply (status line and headers included), cut at the first NUL
+    int code = 0;       // 1 when a reply was received, else the download's network codes
+    std::string buffer; // the whole reply (status line and headers included), cut at the first NUL
 };
 
 std::string NoticeRequest(const std::string& host);
-NoticeFetchResult FetchNotice(const std::string& host, uint16_t port, platform::NetTimeouts timeouts = {});
+NoticeFetchResult FetchNotice(const std::string& host, uint16_t port,
+                              platform::NetTimeouts timeouts = {});
 
 // Block 1, read from an opened plaintext.
 struct NoticeBlock {
     int kind = 0;
     int32_t latest = 0;
     int32_t forcedUpTo = 0;
-    std::string textGbk;  // bytes 10-57 up to the first NUL
+    std::string textGbk; // bytes 10-57 up to the first NUL
 };
 NoticeBlock ReadNoticeBlock(const Plaintext& p);
 
 struct UpgradeNoticeDecision {
-    bool accepted = false;  // block 1 opened and its version lies in the window
-    bool forced = false;    // the dialog in its must-upgrade form; the window closes after it
+    bool accepted = false; // block 1 opened and its version lies in the window
+    bool forced = false;   // the dialog in its must-upgrade form; the window closes after it
     int latest = 0;
-    int forcedUpTo = 0;     // as written to the cache: the forced-up-to version or 0
-    std::string currentVersionText;  // "20221112"
+    int forcedUpTo = 0;             // as written to the cache: the forced-up-to version or 0
+    std::string currentVersionText; // "20221112"
     std::string latestText;
-    std::string noticeText;          // UTF-8, for the dialog
-    std::string noticeTextGbk;       // as signed, for the cache
-    bool writeCache = false;         // write sj.dat (CacheFileBytes) before anything is shown
-    bool showDialog = false;         // false when this version was already shown and dismissed
-    std::string upgradePage;         // "http://" + host + "/sjxz.htm"
+    std::string noticeText;    // UTF-8, for the dialog
+    std::string noticeTextGbk; // as signed, for the cache
+    bool writeCache = false;   // write sj.dat (CacheFileBytes) before anything is shown
+    bool showDialog = false;   // false when this version was already shown and dismissed
+    std::string upgradePage;   // "http://" + host + "/sjxz.htm"
 };
 
 // cachedLatest: line 1 of sj.dat as an integer, nullopt when missing or unreadable.
-UpgradeNoticeDecision DecideUpgradeNotice(std::string_view noticeBuffer, std::string_view modulusHex,
-                                          std::optional<long long> cachedLatest, const std::string& dataHost);
+UpgradeNoticeDecision DecideUpgradeNotice(std::string_view noticeBuffer,
+                                          std::string_view modulusHex,
+                                          std::optional<long long> cachedLatest,
+                                          const std::string& dataHost);
 
 // sj.dat: latest version, forced-up-to version or "0", notice text (GBK), CR LF lines.
 std::string CacheFileBytes(const UpgradeNoticeDecision& d);
@@ -82,19 +85,21 @@ AfterNoticeDialog AfterUpgradeDialog(bool forced, int choice);
 struct ServerFields {
     std::string host;
     std::string requestLine;
-    std::string dataTag;  // as sent, at most 10 bytes
+    std::string dataTag; // as sent, at most 10 bytes
 };
-std::optional<ServerFields> ReadServerBlocks(std::string_view noticeBuffer, std::string_view modulusHex);
+std::optional<ServerFields> ReadServerBlocks(std::string_view noticeBuffer,
+                                             std::string_view modulusHex);
 
 struct ServerBlockDecision {
-    bool accepted = false;       // both blocks opened
-    bool changed = false;        // the fields differ from the current ones
-    std::string newDataTag;      // dataTag to store (first 9 bytes of the sent tag)
+    bool accepted = false;  // both blocks opened
+    bool changed = false;   // the fields differ from the current ones
+    std::string newDataTag; // dataTag to store (first 9 bytes of the sent tag)
     bool saveSettings = false;
-    bool startDownload = false;  // automatic update on and no download running
+    bool startDownload = false; // automatic update on and no download running
 };
 ServerBlockDecision DecideServerBlock(std::string_view noticeBuffer, std::string_view modulusHex,
                                       const std::string& dataHost, const std::string& requestLine,
-                                      const std::string& dataTag, bool autoUpdate, bool refreshEnabled);
+                                      const std::string& dataTag, bool autoUpdate,
+                                      bool refreshEnabled);
 
 } // namespace netservice

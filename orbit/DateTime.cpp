@@ -10,17 +10,18 @@ namespace orbit {
 
 namespace {
 
-constexpr int kDaysPerMonth[2][13] = {
-    {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-    {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
-constexpr int kCumulativeDays[2][13] = {
-    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+constexpr int kDaysPerMonth[2][13] = {{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                      {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+constexpr int kCumulativeDays[2][13] = {{0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                        {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
 // Calendar construction is a contract: the program only builds dates from decoded
 // framework values, element epochs and additions. Assertions guard it in debug builds;
 // release builds throw rather than silently build a wrong instant.
-[[noreturn]] void ContractViolation(const char* what) { throw std::logic_error(what); }
+[[noreturn]] void ContractViolation(const char* what)
+{
+    throw std::logic_error(what);
+}
 
 int64_t DaysBeforeYear(int64_t y)
 {
@@ -58,18 +59,16 @@ bool DateTime::IsValid(int year, int month, int day, int hour, int minute, int s
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
     if (day < 1 || day > DaysInMonth(year, month)) return false;
-    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
-           second <= 59 && microsecond >= 0 && microsecond <= 999999;
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+           microsecond >= 0 && microsecond <= 999999;
 }
 
-DateTime::DateTime(int year, int month, int day, int hour, int minute, int second,
-                   int microsecond)
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int microsecond)
 {
     if (!IsValid(year, month, day, hour, minute, second, microsecond))
         ContractViolation("Invalid date");
     ticks_ = AbsoluteDays(year, month, day) * TicksPerDay +
-             (int64_t(hour) * 3600 + int64_t(minute) * 60 + second) * TicksPerSecond +
-             microsecond;
+             (int64_t(hour) * 3600 + int64_t(minute) * 60 + second) * TicksPerSecond + microsecond;
 }
 
 DateTime::DateTime(int year, double dayOfYear)

@@ -19,8 +19,8 @@ InertialState SiteInertialState(const GeodeticPoint& site, const DateTime& time)
     const double theta = time.LocalSiderealTime(site.longitude);
     const double sinLat = std::sin(site.latitude);
     const double cosLat = std::cos(site.latitude);
-    const double c = 1.0 / std::sqrt(1.0 + kEarthFlattening * (kEarthFlattening - 2.0) *
-                                               sinLat * sinLat);
+    const double c =
+        1.0 / std::sqrt(1.0 + kEarthFlattening * (kEarthFlattening - 2.0) * sinLat * sinLat);
     const double s = (1.0 - kEarthFlattening) * (1.0 - kEarthFlattening) * c;
     const double achcp = (kEarthRadiusKm * c + site.altitude) * cosLat;
     InertialState state;
@@ -91,9 +91,11 @@ LookAngle Observer::GetLookAngle(const InertialState& target)
     const double sinTheta = std::sin(theta);
     const double cosTheta = std::cos(theta);
 
-    const double topS = sinLat * cosTheta * range.x + sinLat * sinTheta * range.y - cosLat * range.z;
+    const double topS =
+        sinLat * cosTheta * range.x + sinLat * sinTheta * range.y - cosLat * range.z;
     const double topE = -sinTheta * range.x + cosTheta * range.y;
-    const double topZ = cosLat * cosTheta * range.x + cosLat * sinTheta * range.y + sinLat * range.z;
+    const double topZ =
+        cosLat * cosTheta * range.x + cosLat * sinTheta * range.y + sinLat * range.z;
 
     LookAngle look;
     if (topS == 0.0) {

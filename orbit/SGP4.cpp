@@ -9,8 +9,8 @@ namespace orbit {
 namespace {
 
 // WGS-72 earth and model constants, as the published verification output uses them.
-constexpr double kXkmper = 6378.135;       // equatorial radius, km
-constexpr double kMu = 398600.8;           // km^3/s^2
+constexpr double kXkmper = 6378.135; // equatorial radius, km
+constexpr double kMu = 398600.8;     // km^3/s^2
 constexpr double kJ2 = 0.001082616;
 constexpr double kJ3 = -0.00000253881;
 constexpr double kJ4 = -0.00000165597;
@@ -56,9 +56,8 @@ double LongPeriodL(double sinio, double cosio)
 MeanElements::MeanElements(const Tle& tle)
     : meanAnomaly(tle.MeanAnomaly(false)), ascendingNode(tle.RightAscendingNode(false)),
       argumentPerigee(tle.ArgumentPerigee(false)), eccentricity(tle.Eccentricity()),
-      inclination(tle.Inclination(false)),
-      meanMotion(tle.MeanMotion() * kTwoPi / kMinutesPerDay), bstar(tle.BStar()),
-      epoch(tle.Epoch())
+      inclination(tle.Inclination(false)), meanMotion(tle.MeanMotion() * kTwoPi / kMinutesPerDay),
+      bstar(tle.BStar()), epoch(tle.Epoch())
 {
     // Recover the Brouwer mean motion and semi-major axis from the Kozai mean motion.
     const double a1 = std::pow(kXke / meanMotion, kTwoThirds);
@@ -77,9 +76,15 @@ MeanElements::MeanElements(const Tle& tle)
     period = kTwoPi / recoveredMeanMotion;
 }
 
-SGP4::SGP4(const Tle& tle) : elements_(tle) { Initialise(); }
+SGP4::SGP4(const Tle& tle) : elements_(tle)
+{
+    Initialise();
+}
 
-double SGP4::AtmosphereParameterKm() const { return (common_.s4 - kAe) * kXkmper; }
+double SGP4::AtmosphereParameterKm() const
+{
+    return (common_.s4 - kAe) * kXkmper;
+}
 
 void SGP4::Initialise()
 {
@@ -139,10 +144,10 @@ void SGP4::Initialise()
     const double psisq = std::fabs(1.0 - etasq);
     const double coef = qoms24 * std::pow(tsi, 4.0);
     const double coef1 = coef / std::pow(psisq, 3.5);
-    const double c2 = coef1 * xnodp *
-                      (aodp * (1.0 + 1.5 * etasq + eeta * (4.0 + etasq)) +
-                       0.75 * kCk2 * tsi / psisq * common_.x3thm1 *
-                           (8.0 + 3.0 * etasq * (8.0 + etasq)));
+    const double c2 =
+        coef1 * xnodp *
+        (aodp * (1.0 + 1.5 * etasq + eeta * (4.0 + etasq)) +
+         0.75 * kCk2 * tsi / psisq * common_.x3thm1 * (8.0 + 3.0 * etasq * (8.0 + etasq)));
     common_.c1 = el.bstar * c2;
     common_.c4 = 2.0 * xnodp * coef1 * aodp * betao2 *
                  (common_.eta * (2.0 + 0.5 * etasq) + el.eccentricity * (0.5 + 2.0 * etasq) -
@@ -192,10 +197,9 @@ void SGP4::Initialise()
         nearspace_.t3cof = nearspace_.d2 + 2.0 * c1sq;
         nearspace_.t4cof =
             0.25 * (3.0 * nearspace_.d3 + common_.c1 * (12.0 * nearspace_.d2 + 10.0 * c1sq));
-        nearspace_.t5cof =
-            0.2 * (3.0 * nearspace_.d4 + 12.0 * common_.c1 * nearspace_.d3 +
-                   6.0 * nearspace_.d2 * nearspace_.d2 +
-                   15.0 * c1sq * (2.0 * nearspace_.d2 + c1sq));
+        nearspace_.t5cof = 0.2 * (3.0 * nearspace_.d4 + 12.0 * common_.c1 * nearspace_.d3 +
+                                  6.0 * nearspace_.d2 * nearspace_.d2 +
+                                  15.0 * c1sq * (2.0 * nearspace_.d2 + c1sq));
     }
 }
 
@@ -241,11 +245,11 @@ void SGP4::DeepSpaceInitialise(double eosq, double betao, double xpidot)
     double cc = 2.9864797e-6;
     const double xnoi = 1.0 / xnodp;
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-    double z1 = 0, z2 = 0, z3 = 0, z11 = 0, z12 = 0, z13 = 0, z21 = 0, z22 = 0, z23 = 0,
-           z31 = 0, z32 = 0, z33 = 0;
+    double z1 = 0, z2 = 0, z3 = 0, z11 = 0, z12 = 0, z13 = 0, z21 = 0, z22 = 0, z23 = 0, z31 = 0,
+           z32 = 0, z33 = 0;
     double ss1 = 0, ss2 = 0, ss3 = 0, ss4 = 0, ss5 = 0, ss6 = 0, ss7 = 0;
-    double sz1 = 0, sz2 = 0, sz3 = 0, sz11 = 0, sz12 = 0, sz13 = 0, sz21 = 0, sz22 = 0,
-           sz23 = 0, sz31 = 0, sz32 = 0, sz33 = 0;
+    double sz1 = 0, sz2 = 0, sz3 = 0, sz11 = 0, sz12 = 0, sz13 = 0, sz21 = 0, sz22 = 0, sz23 = 0,
+           sz31 = 0, sz32 = 0, sz33 = 0;
     for (int pass = 1; pass <= 2; ++pass) {
         const double a1 = zcosg * zcosh + zsing * zcosi * zsinh;
         const double a3 = -zsing * zcosh + zcosg * zcosi * zsinh;
@@ -293,11 +297,25 @@ void SGP4::DeepSpaceInitialise(double eosq, double betao, double xpidot)
         s7 = x2 * x4 - x1 * x3;
 
         if (pass == 1) {
-            ss1 = s1; ss2 = s2; ss3 = s3; ss4 = s4; ss5 = s5; ss6 = s6; ss7 = s7;
-            sz1 = z1; sz2 = z2; sz3 = z3;
-            sz11 = z11; sz12 = z12; sz13 = z13;
-            sz21 = z21; sz22 = z22; sz23 = z23;
-            sz31 = z31; sz32 = z32; sz33 = z33;
+            ss1 = s1;
+            ss2 = s2;
+            ss3 = s3;
+            ss4 = s4;
+            ss5 = s5;
+            ss6 = s6;
+            ss7 = s7;
+            sz1 = z1;
+            sz2 = z2;
+            sz3 = z3;
+            sz11 = z11;
+            sz12 = z12;
+            sz13 = z13;
+            sz21 = z21;
+            sz22 = z22;
+            sz23 = z23;
+            sz31 = z31;
+            sz32 = z32;
+            sz33 = z33;
             zcosg = zcosgl;
             zsing = zsingl;
             zcosi = zcosil;
@@ -417,10 +435,10 @@ void SGP4::DeepSpaceInitialise(double eosq, double betao, double xpidot)
                              0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
         const double f523 = sinim * (4.92187512 * sini2 * (-2.0 - 4.0 * cosim + 10.0 * cosisq) +
                                      6.56250012 * (1.0 + 2.0 * cosim - 3.0 * cosisq));
-        const double f542 = 29.53125 * sinim *
-                            (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
-        const double f543 = 29.53125 * sinim *
-                            (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
+        const double f542 =
+            29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
+        const double f543 =
+            29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
         constexpr double root22 = 1.7891679e-6, root32 = 3.7393792e-7, root44 = 7.3636953e-9,
                          root52 = 1.1428639e-7, root54 = 2.1765803e-9;
         const double xno2 = xnodp * xnodp;
@@ -444,8 +462,8 @@ void SGP4::DeepSpaceInitialise(double eosq, double betao, double xpidot)
         temp = 2.0 * temp1 * root54;
         ds.d5421 = temp * f542 * g521;
         ds.d5433 = temp * f543 * g533;
-        ds.xlamo = std::fmod(el.meanAnomaly + el.ascendingNode + el.ascendingNode - theta - theta,
-                             kTwoPi);
+        ds.xlamo =
+            std::fmod(el.meanAnomaly + el.ascendingNode + el.ascendingNode - theta - theta, kTwoPi);
         ds.xfact = common_.xmdot + ds.dmdt +
                    2.0 * (common_.xnodot + ds.dnodt - kRotationPerMinute) - xnodp;
     } else {
@@ -455,18 +473,17 @@ void SGP4::DeepSpaceInitialise(double eosq, double betao, double xpidot)
         const double g310 = 1.0 + 2.0 * emsq;
         const double g300 = 1.0 + emsq * (-6.0 + 6.60937 * emsq);
         const double f220 = 0.75 * (1.0 + cosim) * (1.0 + cosim);
-        const double f311 =
-            0.9375 * sinim * sinim * (1.0 + 3.0 * cosim) - 0.75 * (1.0 + cosim);
+        const double f311 = 0.9375 * sinim * sinim * (1.0 + 3.0 * cosim) - 0.75 * (1.0 + cosim);
         double f330 = 1.0 + cosim;
         f330 = 1.875 * f330 * f330 * f330;
         ds.del1 = 3.0 * xnodp * xnodp * aonv * aonv;
         ds.del2 = 2.0 * ds.del1 * f220 * g200 * q22;
         ds.del3 = 3.0 * ds.del1 * f330 * g300 * q33 * aonv;
         ds.del1 = ds.del1 * f311 * g310 * q31 * aonv;
-        ds.xlamo = std::fmod(el.meanAnomaly + el.ascendingNode + el.argumentPerigee - theta,
-                             kTwoPi);
-        ds.xfact = common_.xmdot + xpidot - kRotationPerMinute + ds.dmdt + ds.domdt + ds.dnodt -
-                   xnodp;
+        ds.xlamo =
+            std::fmod(el.meanAnomaly + el.ascendingNode + el.argumentPerigee - theta, kTwoPi);
+        ds.xfact =
+            common_.xmdot + xpidot - kRotationPerMinute + ds.dmdt + ds.domdt + ds.dnodt - xnodp;
     }
 
     integrator_.atime = 0.0;
@@ -529,10 +546,9 @@ InertialState SGP4::FindPositionSgp4(double tsince)
         e = 0.999999;
 
     const double xl = xmp + omega + xnode + el.recoveredMeanMotion * templ;
-    return CalculateFinalPositionVelocity(tsince, e, a, omega, xl, xnode, el.inclination,
-                                          common_.xlcof, common_.aycof, common_.x3thm1,
-                                          common_.x1mth2, common_.x7thm1, common_.cosio,
-                                          common_.sinio);
+    return CalculateFinalPositionVelocity(
+        tsince, e, a, omega, xl, xnode, el.inclination, common_.xlcof, common_.aycof,
+        common_.x3thm1, common_.x1mth2, common_.x7thm1, common_.cosio, common_.sinio);
 }
 
 InertialState SGP4::FindPositionSdp4(double tsince)
@@ -584,14 +600,13 @@ InertialState SGP4::FindPositionSdp4(double tsince)
     const double sinio = std::sin(xinc);
     const double cosio = std::cos(xinc);
     const double theta2 = cosio * cosio;
-    return CalculateFinalPositionVelocity(tsince, e, a, omega, xl, xnode, xinc,
-                                          LongPeriodL(sinio, cosio), 0.25 * kA3ovk2 * sinio,
-                                          3.0 * theta2 - 1.0, 1.0 - theta2, 7.0 * theta2 - 1.0,
-                                          cosio, sinio);
+    return CalculateFinalPositionVelocity(
+        tsince, e, a, omega, xl, xnode, xinc, LongPeriodL(sinio, cosio), 0.25 * kA3ovk2 * sinio,
+        3.0 * theta2 - 1.0, 1.0 - theta2, 7.0 * theta2 - 1.0, cosio, sinio);
 }
 
-void SGP4::DeepSpaceSecular(double tsince, double& xll, double& omgasm, double& xnodes,
-                            double& em, double& xinc, double& xn)
+void SGP4::DeepSpaceSecular(double tsince, double& xll, double& omgasm, double& xnodes, double& em,
+                            double& xinc, double& xn)
 {
     const DeepSpaceConstants& ds = deepspace_;
     const MeanElements& el = elements_;
@@ -636,18 +651,17 @@ void SGP4::DeepSpaceSecular(double tsince, double& xll, double& omgasm, double& 
                    ds.d4410 * std::sin(x2omi + x2li - g44) + ds.d4422 * std::sin(x2li - g44) +
                    ds.d5220 * std::sin(xomi + in.xli - g52) +
                    ds.d5232 * std::sin(-xomi + in.xli - g52) +
-                   ds.d5421 * std::sin(xomi + x2li - g54) +
-                   ds.d5433 * std::sin(-xomi + x2li - g54);
+                   ds.d5421 * std::sin(xomi + x2li - g54) + ds.d5433 * std::sin(-xomi + x2li - g54);
             xldot = in.xni + ds.xfact;
-            xnddt = ds.d2201 * std::cos(x2omi + in.xli - g22) + ds.d2211 * std::cos(in.xli - g22) +
-                    ds.d3210 * std::cos(xomi + in.xli - g32) +
-                    ds.d3222 * std::cos(-xomi + in.xli - g32) +
-                    ds.d5220 * std::cos(xomi + in.xli - g52) +
-                    ds.d5232 * std::cos(-xomi + in.xli - g52) +
-                    2.0 * (ds.d4410 * std::cos(x2omi + x2li - g44) +
-                           ds.d4422 * std::cos(x2li - g44) +
-                           ds.d5421 * std::cos(xomi + x2li - g54) +
-                           ds.d5433 * std::cos(-xomi + x2li - g54));
+            xnddt =
+                ds.d2201 * std::cos(x2omi + in.xli - g22) + ds.d2211 * std::cos(in.xli - g22) +
+                ds.d3210 * std::cos(xomi + in.xli - g32) +
+                ds.d3222 * std::cos(-xomi + in.xli - g32) +
+                ds.d5220 * std::cos(xomi + in.xli - g52) +
+                ds.d5232 * std::cos(-xomi + in.xli - g52) +
+                2.0 * (ds.d4410 * std::cos(x2omi + x2li - g44) + ds.d4422 * std::cos(x2li - g44) +
+                       ds.d5421 * std::cos(xomi + x2li - g54) +
+                       ds.d5433 * std::cos(-xomi + x2li - g54));
             xnddt *= xldot;
         }
         if (std::fabs(tsince - in.atime) < kStep) {
@@ -741,11 +755,11 @@ void SGP4::DeepSpacePeriodics(double tsince, double& em, double& xinc, double& o
     }
 }
 
-InertialState SGP4::CalculateFinalPositionVelocity(double tsince, double e, double a,
-                                                   double omega, double xl, double xnode,
-                                                   double xinc, double xlcof, double aycof,
-                                                   double x3thm1, double x1mth2, double x7thm1,
-                                                   double cosio, double sinio) const
+InertialState SGP4::CalculateFinalPositionVelocity(double tsince, double e, double a, double omega,
+                                                   double xl, double xnode, double xinc,
+                                                   double xlcof, double aycof, double x3thm1,
+                                                   double x1mth2, double x7thm1, double cosio,
+                                                   double sinio) const
 {
     // Long-period periodics.
     const double beta2 = 1.0 - e * e;

@@ -19,8 +19,7 @@ public:
 // The orbit has reached the earth's surface; carries where and when that was found.
 class DecayedException : public std::runtime_error {
 public:
-    DecayedException(const DateTime& time, const SpaceVector& position,
-                     const SpaceVector& velocity)
+    DecayedException(const DateTime& time, const SpaceVector& position, const SpaceVector& velocity)
         : std::runtime_error("Satellite decayed"), time_(time), position_(position),
           velocity_(velocity)
     {
@@ -38,13 +37,13 @@ private:
 // Element-set values in the units the model works in, plus the Brouwer values recovered
 // from the element set's Kozai mean motion.
 struct MeanElements {
-    double meanAnomaly = 0.0;    // rad
-    double ascendingNode = 0.0;  // rad
+    double meanAnomaly = 0.0;     // rad
+    double ascendingNode = 0.0;   // rad
     double argumentPerigee = 0.0; // rad
     double eccentricity = 0.0;
     double inclination = 0.0; // rad
-    double meanMotion = 0.0;   // Kozai, rad/min
-    double bstar = 0.0;        // 1/earth radii
+    double meanMotion = 0.0;  // Kozai, rad/min
+    double bstar = 0.0;       // 1/earth radii
     DateTime epoch;
     double recoveredSemiMajorAxis = 0.0; // earth radii
     double recoveredMeanMotion = 0.0;    // rad/min
@@ -71,8 +70,8 @@ public:
 
 private:
     struct CommonConstants {
-        double cosio, sinio, x3thm1, x1mth2, x7thm1, eta, t2cof, c1, c4, aycof, xlcof,
-            xmdot, omgdot, xnodot, xnodcf, s4;
+        double cosio, sinio, x3thm1, x1mth2, x7thm1, eta, t2cof, c1, c4, aycof, xlcof, xmdot,
+            omgdot, xnodot, xnodcf, s4;
     };
     struct NearSpaceConstants {
         double c5, omgcof, xmcof, delmo, sinmao, d2, d3, d4, t3cof, t4cof, t5cof;
@@ -80,8 +79,8 @@ private:
     struct DeepSpaceConstants {
         double gsto, zmol, zmos;
         // Lunar-solar periodic coefficients.
-        double e3, ee2, se2, se3, sgh2, sgh3, sgh4, sh2, sh3, si2, si3, sl2, sl3, sl4, xgh2,
-            xgh3, xgh4, xh2, xh3, xi2, xi3, xl2, xl3, xl4;
+        double e3, ee2, se2, se3, sgh2, sgh3, sgh4, sh2, sh3, si2, si3, sl2, sl3, sl4, xgh2, xgh3,
+            xgh4, xh2, xh3, xi2, xi3, xl2, xl3, xl4;
         // Secular rates.
         double dedt, didt, dmdt, dnodt, domdt;
         // Resonance: 0 none, 1 one-day, 2 half-day.
@@ -97,15 +96,14 @@ private:
     void DeepSpaceInitialise(double eccsq, double betao, double xpidot);
     InertialState FindPositionSdp4(double tsince);
     InertialState FindPositionSgp4(double tsince);
-    InertialState CalculateFinalPositionVelocity(double tsince, double e, double a,
-                                                 double omega, double xl, double xnode,
-                                                 double xinc, double xlcof, double aycof,
-                                                 double x3thm1, double x1mth2, double x7thm1,
-                                                 double cosio, double sinio) const;
-    void DeepSpaceSecular(double tsince, double& xll, double& omgasm, double& xnodes,
-                          double& em, double& xinc, double& xn);
-    void DeepSpacePeriodics(double tsince, double& em, double& xinc, double& omgasm,
-                            double& xnodes, double& xll) const;
+    InertialState CalculateFinalPositionVelocity(double tsince, double e, double a, double omega,
+                                                 double xl, double xnode, double xinc, double xlcof,
+                                                 double aycof, double x3thm1, double x1mth2,
+                                                 double x7thm1, double cosio, double sinio) const;
+    void DeepSpaceSecular(double tsince, double& xll, double& omgasm, double& xnodes, double& em,
+                          double& xinc, double& xn);
+    void DeepSpacePeriodics(double tsince, double& em, double& xinc, double& omgasm, double& xnodes,
+                            double& xll) const;
 
     MeanElements elements_;
     CommonConstants common_{};

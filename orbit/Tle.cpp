@@ -26,7 +26,10 @@ constexpr size_t kMeanAnomalyOffset = 43, kMeanAnomalyLength = 8;
 constexpr size_t kMeanMotionOffset = 52, kMeanMotionLength = 11;
 constexpr size_t kRevolutionOffset = 63, kRevolutionLength = 5;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 double ConvertToDouble(const std::string& text)
 {
@@ -139,10 +142,8 @@ void Tle::Parse()
 {
     if (line1_.size() != kLineLength) throw TleException("Invalid length for line one");
     if (line2_.size() != kLineLength) throw TleException("Invalid length for line two");
-    if (line1_[kLineNumberOffset] != '1')
-        throw TleException("Invalid line beginning for line one");
-    if (line2_[kLineNumberOffset] != '2')
-        throw TleException("Invalid line beginning for line two");
+    if (line1_[kLineNumberOffset] != '1') throw TleException("Invalid line beginning for line one");
+    if (line2_[kLineNumberOffset] != '2') throw TleException("Invalid line beginning for line two");
 
     const unsigned int number1 = ExtractInteger(line1_.substr(kNoradOffset, kNoradLength));
     const unsigned int number2 = ExtractInteger(line2_.substr(kNoradOffset, kNoradLength));
@@ -154,8 +155,7 @@ void Tle::Parse()
     intDesignator_ = line1_.substr(kIntDesignatorOffset, kIntDesignatorLength);
     unsigned int year = ExtractInteger(line1_.substr(kEpochYearOffset, kEpochYearLength));
     const double day = ExtractDouble(line1_.substr(kEpochDayOffset, kEpochDayLength), 4);
-    meanMotionDt2_ =
-        ExtractDouble(line1_.substr(kMeanMotionDt2Offset, kMeanMotionDt2Length), 2);
+    meanMotionDt2_ = ExtractDouble(line1_.substr(kMeanMotionDt2Offset, kMeanMotionDt2Length), 2);
     meanMotionDdt6_ =
         ExtractExponential(line1_.substr(kMeanMotionDdt6Offset, kMeanMotionDdt6Length));
     bstar_ = ExtractExponential(line1_.substr(kBStarOffset, kBStarLength));

@@ -9,15 +9,24 @@
 
 namespace platform {
 
-using Color = uint32_t;  // 0x00RRGGBB
+using Color = uint32_t; // 0x00RRGGBB
 
 constexpr Color Rgb(int r, int g, int b)
 {
     return (Color(r & 0xFF) << 16) | (Color(g & 0xFF) << 8) | Color(b & 0xFF);
 }
-constexpr int RedOf(Color c) { return int((c >> 16) & 0xFF); }
-constexpr int GreenOf(Color c) { return int((c >> 8) & 0xFF); }
-constexpr int BlueOf(Color c) { return int(c & 0xFF); }
+constexpr int RedOf(Color c)
+{
+    return int((c >> 16) & 0xFF);
+}
+constexpr int GreenOf(Color c)
+{
+    return int((c >> 8) & 0xFF);
+}
+constexpr int BlueOf(Color c)
+{
+    return int(c & 0xFF);
+}
 
 class Bitmap32 {
 public:
@@ -34,8 +43,7 @@ public:
     {
         width_ = std::max(width, 0);
         height_ = std::max(height, 0);
-        if (width_ == 0 || height_ == 0)
-            width_ = height_ = 0;
+        if (width_ == 0 || height_ == 0) width_ = height_ = 0;
         pixels_.assign(size_t(width_) * size_t(height_), 0u);
         paintedTopBytes_ = false;
     }
@@ -71,10 +79,8 @@ public:
 private:
     void ClearTopBytes() const
     {
-        if (!paintedTopBytes_)
-            return;
-        for (Color& p : pixels_)
-            p &= 0xFFFFFFu;
+        if (!paintedTopBytes_) return;
+        for (Color& p : pixels_) p &= 0xFFFFFFu;
         paintedTopBytes_ = false;
     }
 
@@ -84,4 +90,4 @@ private:
     mutable bool paintedTopBytes_ = false;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -96,4 +96,4 @@ private:
 // Font size in points at 96 dpi, as pixels (rounded like the Windows MulDiv).
 int PointsToPixels(int points);
 
-}  // namespace platform
+} // namespace platform

@@ -33,7 +33,10 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes)
     bool ok = true;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) { ok = false; break; }
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
         done += size_t(n);
     }
     if (ok && ::fsync(fd) != 0) ok = false;

@@ -29,7 +29,7 @@ void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, in
                     int& second, int& millisecond)
 {
     const int64_t total = std::llround(value * double(kMsPerDay));
-    const int64_t days = total / kMsPerDay;  // truncation: negative values keep their day
+    const int64_t days = total / kMsPerDay; // truncation: negative values keep their day
     int64_t ms = total % kMsPerDay;
     if (ms < 0) ms = -ms;
     const orbit::DateTime d((days + kFrameworkEpochDay) * orbit::TicksPerDay);
@@ -44,7 +44,8 @@ double ToFrameworkDate(const orbit::DateTime& t)
 {
     int y, m, d;
     t.FromTicks(y, m, d);
-    return EncodeDate(y, m, d) + EncodeTime(t.Hour(), t.Minute(), t.Second(), t.Microsecond() / 1000);
+    return EncodeDate(y, m, d) +
+           EncodeTime(t.Hour(), t.Minute(), t.Second(), t.Microsecond() / 1000);
 }
 
 orbit::DateTime FromFrameworkDate(double value)
@@ -76,8 +77,14 @@ double Now()
            EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, ms);
 }
 
-int DayNumber(double value) { return int(std::trunc(value)); }
+int DayNumber(double value)
+{
+    return int(std::trunc(value));
+}
 
-double DayFraction(double value) { return value - DayNumber(value); }
+double DayFraction(double value)
+{
+    return value - DayNumber(value);
+}
 
 } // namespace platform

@@ -13,13 +13,13 @@ double EncodeTime(int hour, int minute, int second, int millisecond);
 void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond);
 
-double ToFrameworkDate(const orbit::DateTime& t);  // microseconds below the millisecond dropped
+double ToFrameworkDate(const orbit::DateTime& t); // microseconds below the millisecond dropped
 orbit::DateTime FromFrameworkDate(double value);
 orbit::DateTime LocalToUtc(double localValue, int zoneHours);
 double UtcToLocal(const orbit::DateTime& utc, int zoneHours);
 
-double Now();  // local clock time
-int DayNumber(double value);       // whole days, truncated toward zero
-double DayFraction(double value);  // value minus its day number
+double Now();                     // local clock time
+int DayNumber(double value);      // whole days, truncated toward zero
+double DayFraction(double value); // value minus its day number
 
 } // namespace platform

@@ -42,7 +42,9 @@ void OnEmitMessage(j_common_ptr cinfo, int level)
     }
 }
 
-void OnOutputMessage(j_common_ptr) {}
+void OnOutputMessage(j_common_ptr)
+{
+}
 
 void InitErrorManager(ErrorManager& mgr)
 {
@@ -91,13 +93,11 @@ bool DecodeInto(const unsigned char* data, unsigned long size, Bitmap32* out, ch
         jpeg_read_scanlines(&cinfo, row, 1);
         Color* line = out->ScanLine(y);
         const JSAMPLE* s = row[0];
-        for (JDIMENSION x = 0; x < cinfo.output_width; ++x, s += 3)
-            line[x] = Rgb(s[0], s[1], s[2]);
+        for (JDIMENSION x = 0; x < cinfo.output_width; ++x, s += 3) line[x] = Rgb(s[0], s[1], s[2]);
     }
     jpeg_finish_decompress(&cinfo);
     bool damaged = mgr.warned;
-    if (damaged)
-        std::memcpy(message, mgr.message, JMSG_LENGTH_MAX);
+    if (damaged) std::memcpy(message, mgr.message, JMSG_LENGTH_MAX);
     jpeg_destroy_decompress(&cinfo);
     return !damaged;
 }
@@ -145,11 +145,10 @@ bool EncodeInto(const Bitmap32& bitmap, EncodeOutput* out, char* message)
 
 void SetError(std::string* error, std::string text)
 {
-    if (error)
-        *error = std::move(text);
+    if (error) *error = std::move(text);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Bitmap32> DecodeJpegBytes(std::string_view bytes, std::string* error)
 {
@@ -159,8 +158,8 @@ std::optional<Bitmap32> DecodeJpegBytes(std::string_view bytes, std::string* err
     }
     Bitmap32 bitmap;
     char message[JMSG_LENGTH_MAX] = {};
-    if (!DecodeInto(reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size(),
-                    &bitmap, message)) {
+    if (!DecodeInto(reinterpret_cast<const unsigned char*>(bytes.data()),
+                    (unsigned long)bytes.size(), &bitmap, message)) {
         SetError(error, message[0] ? message : "cannot decode picture");
         return std::nullopt;
     }
@@ -195,15 +194,14 @@ std::optional<std::string> EncodeJpegBytes(const Bitmap32& bitmap, std::string* 
         result.emplace(reinterpret_cast<const char*>(out.buffer), out.size);
     else
         SetError(error, message[0] ? message : "cannot encode picture");
-    std::free(out.buffer);  // jpeg_mem_dest's buffer is the caller's to free
+    std::free(out.buffer); // jpeg_mem_dest's buffer is the caller's to free
     return result;
 }
 
 bool EncodeJpeg(const Bitmap32& bitmap, const std::filesystem::path& path, std::string* error)
 {
     std::optional<std::string> bytes = EncodeJpegBytes(bitmap, error);
-    if (!bytes)
-        return false;
+    if (!bytes) return false;
     if (!WriteFileAtomic(path, *bytes)) {
         SetError(error, "cannot write " + path.string());
         return false;
@@ -211,4 +209,4 @@ bool EncodeJpeg(const Bitmap32& bitmap, const std::filesystem::path& path, std::
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

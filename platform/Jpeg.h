@@ -18,7 +18,8 @@ std::optional<Bitmap32> DecodeJpegBytes(std::string_view bytes, std::string* err
 
 // Encodes with the library's default settings (quality 75, 4:2:0) and replaces the file
 // atomically, so a failed save never leaves a truncated picture behind.
-bool EncodeJpeg(const Bitmap32& bitmap, const std::filesystem::path& path, std::string* error = nullptr);
+bool EncodeJpeg(const Bitmap32& bitmap, const std::filesystem::path& path,
+                std::string* error = nullptr);
 std::optional<std::string> EncodeJpegBytes(const Bitmap32& bitmap, std::string* error = nullptr);
 
-}  // namespace platform
+} // namespace platform

@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 int MillisecondsLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return int(std::clamp<long long>(left.count(), 0, 1LL << 30));
 }
 
@@ -36,7 +37,10 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -57,7 +61,8 @@ bool ContainsNoCase(std::string_view text, std::string_view word)
 std::string_view TrimBlanks(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -99,8 +104,10 @@ bool ParseHead(std::string_view head, Head& h)
             unsigned long long v = 0;
             bool ok = !value.empty() && value.size() <= 18;
             for (char c : value) {
-                if (c < '0' || c > '9') ok = false;
-                else v = v * 10 + unsigned(c - '0');
+                if (c < '0' || c > '9')
+                    ok = false;
+                else
+                    v = v * 10 + unsigned(c - '0');
             }
             if (!ok || (h.hasLength && v != h.length)) h.lengthValid = false;
             h.hasLength = true;
@@ -117,9 +124,14 @@ bool ParseHead(std::string_view head, Head& h)
 
 } // namespace
 
-TcpClient::TcpClient(NetTimeouts timeouts) : timeouts_(timeouts) {}
+TcpClient::TcpClient(NetTimeouts timeouts) : timeouts_(timeouts)
+{
+}
 
-TcpClient::~TcpClient() { Close(); }
+TcpClient::~TcpClient()
+{
+    Close();
+}
 
 void TcpClient::Close()
 {
@@ -138,8 +150,8 @@ NetStatus TcpClient::Connect(const std::string& host, uint16_t port)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (host.empty() || host.size() > 255 || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 ||
-        found == nullptr) {
+    if (host.empty() || host.size() > 255 ||
+        ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
         if (found) ::freeaddrinfo(found);
         ::close(fd);
         return NetStatus::LookupFailed;
@@ -159,8 +171,8 @@ NetStatus TcpClient::Connect(const std::string& host, uint16_t port)
     if (rc != 0 && errno == EINPROGRESS) {
         int soError = 0;
         socklen_t len = sizeof soError;
-        if (WaitFor(fd, POLLOUT, deadline) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
-            soError == 0)
+        if (WaitFor(fd, POLLOUT, deadline) &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0)
             rc = 0;
     }
     if (rc != 0) {
@@ -221,7 +233,7 @@ NetStatus TcpClient::ReceiveHttpResponse(size_t maxBytes, HttpResponse& response
         return true;
     };
 
-    for (;;) {  // interim 1xx responses are skipped
+    for (;;) { // interim 1xx responses are skipped
         size_t headEnd = std::string::npos, bodyStart = 0;
         for (;;) {
             const size_t crlf = pending_.find("\r\n\r\n");
@@ -240,7 +252,8 @@ NetStatus TcpClient::ReceiveHttpResponse(size_t maxBytes, HttpResponse& response
         if (bodyStart > maxBytes) return NetStatus::TooLarge;
 
         Head head;
-        if (!ParseHead(std::string_view(pending_).substr(0, headEnd), head)) return NetStatus::ReceiveFailed;
+        if (!ParseHead(std::string_view(pending_).substr(0, headEnd), head))
+            return NetStatus::ReceiveFailed;
         response.statusCode = head.status;
         if (head.status >= 100 && head.status < 200 && head.status != 101) {
             pending_.erase(0, bodyStart);
@@ -266,9 +279,12 @@ NetStatus TcpClient::ReceiveHttpResponse(size_t maxBytes, HttpResponse& response
                 for (size_t i = pos; i < eol; ++i) {
                     const char c = pending_[i];
                     int v = -1;
-                    if (c >= '0' && c <= '9') v = c - '0';
-                    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-                    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+                    if (c >= '0' && c <= '9')
+                        v = c - '0';
+                    else if (c >= 'a' && c <= 'f')
+                        v = c - 'a' + 10;
+                    else if (c >= 'A' && c <= 'F')
+                        v = c - 'A' + 10;
                     if (v < 0) break;
                     if (++digits > 15) return NetStatus::ReceiveFailed;
                     size = size * 16 + unsigned(v);

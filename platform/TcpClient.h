@@ -15,12 +15,12 @@ namespace platform {
 // can pass them on unchanged.
 enum class NetStatus : int {
     Ok = 1,
-    SocketFailed = -1,   // no socket could be created
-    LookupFailed = -2,   // host name not resolved
-    ConnectFailed = -3,  // refused, unreachable or connect time-out
+    SocketFailed = -1,  // no socket could be created
+    LookupFailed = -2,  // host name not resolved
+    ConnectFailed = -3, // refused, unreachable or connect time-out
     SendFailed = -4,
-    ReceiveFailed = -6,  // time-out, reset or closed before the response was complete
-    TooLarge = -36,      // response longer than the caller's limit
+    ReceiveFailed = -6, // time-out, reset or closed before the response was complete
+    TooLarge = -36,     // response longer than the caller's limit
 };
 
 struct NetTimeouts {
@@ -59,7 +59,7 @@ private:
 
     NetTimeouts timeouts_;
     int fd_ = -1;
-    std::string pending_;  // bytes received beyond the last response
+    std::string pending_; // bytes received beyond the last response
 };
 
 } // namespace platform

@@ -24,11 +24,20 @@ std::string HtmlEscape(std::string_view text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -52,7 +61,10 @@ std::string FloatToText(double value)
     return s;
 }
 
-std::string IntToText(long long value) { return std::to_string(value); }
+std::string IntToText(long long value)
+{
+    return std::to_string(value);
+}
 
 std::optional<double> TextToFloat(std::string_view text)
 {
@@ -62,7 +74,7 @@ std::optional<double> TextToFloat(std::string_view text)
     for (char c : text)
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
               c == 'e' || c == 'E'))
-            return std::nullopt;  // no "nan", "inf" or hexadecimal forms
+            return std::nullopt; // no "nan", "inf" or hexadecimal forms
     double v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
@@ -103,11 +115,17 @@ std::string FormatDateTime(std::string_view p, double value)
         switch (c) {
         case 'y':
             n = run('y');
-            if (n >= 3) put(y, 4); else put(y % 100, 2);
+            if (n >= 3)
+                put(y, 4);
+            else
+                put(y % 100, 2);
             break;
         case 'm':
             n = run('m');
-            if (afterHour) put(mi, n >= 2 ? 2 : 1); else put(mo, n >= 2 ? 2 : 1);
+            if (afterHour)
+                put(mi, n >= 2 ? 2 : 1);
+            else
+                put(mo, n >= 2 ? 2 : 1);
             afterHour = false;
             break;
         case 'd':
@@ -142,9 +160,15 @@ std::string FormatDateTime(std::string_view p, double value)
     return out;
 }
 
-std::string DateToText(double value) { return FormatDateTime("yyyy/m/d", value); }
+std::string DateToText(double value)
+{
+    return FormatDateTime("yyyy/m/d", value);
+}
 
-std::string TimeToText(double value) { return FormatDateTime("h:nn:ss", value); }
+std::string TimeToText(double value)
+{
+    return FormatDateTime("h:nn:ss", value);
+}
 
 std::string DateTimeToText(double value)
 {
@@ -198,7 +222,10 @@ std::optional<double> TextToDateTime(std::string_view text)
             if (Take(t, '.')) {
                 int digits = 0;
                 if (!ReadNumber(t, 3, ms, &digits)) return std::nullopt;
-                while (digits < 3) { ms *= 10; ++digits; }
+                while (digits < 3) {
+                    ms *= 10;
+                    ++digits;
+                }
             }
         }
         if (!t.empty()) return std::nullopt;

@@ -16,8 +16,8 @@ std::optional<long long> TextToInt(std::string_view text);
 
 // "2021/5/2 18:00:00"; the time is left out at exactly midnight, as the framework does.
 std::string DateTimeToText(double value);
-std::string DateToText(double value);  // "2021/5/2"
-std::string TimeToText(double value);  // "18:00:00"
+std::string DateToText(double value); // "2021/5/2"
+std::string TimeToText(double value); // "18:00:00"
 // Patterns: yyyy yy, mm m (month; minutes right after an hour field), dd d, hh h, nn n,
 // ss s, zzz z; any other character is copied.
 std::string FormatDateTime(std::string_view pattern, double value);

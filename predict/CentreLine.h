@@ -9,11 +9,11 @@
 namespace predict {
 
 struct CentreLinePoint {
-    double longitude = 0;  // degrees, east positive
-    double latitude = 0;   // degrees
-    double altitude = 0;   // the body's altitude above the local horizon there, degrees
-    double time = 0;       // local zone time, framework date value
-    double daylight = 0;   // lunar trace: 1 when the Sun is above the horizon there
+    double longitude = 0; // degrees, east positive
+    double latitude = 0;  // degrees
+    double altitude = 0;  // the body's altitude above the local horizon there, degrees
+    double time = 0;      // local zone time, framework date value
+    double daylight = 0;  // lunar trace: 1 when the Sun is above the horizon there
 };
 
 class CentreLine {

@@ -8,7 +8,10 @@
 namespace predict {
 
 namespace {
-double Local(const orbit::DateTime& t) { return t.Ticks() == 0 ? 0.0 : platform::ToFrameworkDate(t); }
+double Local(const orbit::DateTime& t)
+{
+    return t.Ticks() == 0 ? 0.0 : platform::ToFrameworkDate(t);
+}
 } // namespace
 
 EventRecord ToEventRecord(const SearchRecord& r)
@@ -40,7 +43,8 @@ std::string DateCell(double t, bool firstRow, int& previousDay)
 
 std::string SpanCell(double mid, double from, double to)
 {
-    return platform::TimeToText(mid) + "(" + platform::TimeToText(from) + "-" + platform::TimeToText(to) + ")";
+    return platform::TimeToText(mid) + "(" + platform::TimeToText(from) + "-" +
+           platform::TimeToText(to) + ")";
 }
 
 std::string DegreesCell(double radians)

@@ -34,13 +34,14 @@ bool TraceStep(const SearchContext& c, TransitBody body, const DateTime& t, doub
                CentreLine& line)
 {
     astro::SphericalPosition b;
-    astro::SphericalPosition seen;  // the body as the observer at the site sees it
+    astro::SphericalPosition seen; // the body as the observer at the site sees it
     if (body == TransitBody::Moon) {
         b = astro::MoonEquatorial(t, 10);
         // The 10-degree limit is judged on the Moon the observer sees, as the transit
         // search does: the geocentric place stands up to a degree higher.
         const long double theta = astro::LocalSiderealHours(t, 0, c.site.longitudeDeg);
-        seen = astro::SphericalDifference(b, astro::SiteVector(c.site.latitudeDeg, theta, c.site.altitudeKm));
+        seen = astro::SphericalDifference(
+            b, astro::SiteVector(c.site.latitudeDeg, theta, c.site.altitudeKm));
     } else {
         b = astro::SunEquatorial(t, 10);
         b.distance *= kAstronomicalUnitKm;
@@ -119,7 +120,7 @@ constexpr double kBodyRateRadPerSec = 0.005 * M_PI / 180.0;
 
 // A stretch of UTC time in which the trace might append a point.
 struct Span {
-    DateTime from, to;  // [from, to)
+    DateTime from, to; // [from, to)
 };
 
 // Finds, between from and to, the stretches outside which no instant can give a point.
@@ -153,13 +154,13 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
         else
             spans.push_back({a, b});
     };
-    DateTime aboveUntil = from;  // the body is certainly above 10 degrees before this
+    DateTime aboveUntil = from; // the body is certainly above 10 degrees before this
     bool haveSample = false;
     DateTime sampleTime;
-    astro::SphericalPosition sample;  // the body's geocentric place, km
+    astro::SphericalPosition sample; // the body's geocentric place, km
     DateTime t = from;
     while (t < to) {
-        double skip = 0;  // seconds that certainly give no point
+        double skip = 0; // seconds that certainly give no point
         orbit::InertialState s;
         if (limitDistance) {
             s = c.sgp4.FindPosition(t);
@@ -167,7 +168,7 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
             const double cosAngle =
                 s.position.Dot(site.position) / (s.position.w * site.position.w);
             const double groundKm = 6370.0 * std::acos(std::clamp(cosAngle, -1.0, 1.0));
-            const double heightKm = s.position.w - 6356.0;  // above the lowest ground
+            const double heightKm = s.position.w - 6356.0; // above the lowest ground
             const double reach = maxDistanceKm + heightKm / std::tan(minRay) + 50.0;
             if (groundKm > reach) {
                 const double rate = 6378.2 * (s.velocity.w / s.position.w + 7.3e-5) * 1.1;
@@ -186,7 +187,8 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
             if (alt < kMinBodyAltitude - margin)
                 skip = std::max(skip, (kMinBodyAltitude - alt) / kBodyRateRadPerSec);
             else if (alt > kMinBodyAltitude + margin)
-                aboveUntil = t.AddSeconds(std::floor((alt - kMinBodyAltitude - margin) / kBodyRateRadPerSec));
+                aboveUntil = t.AddSeconds(
+                    std::floor((alt - kMinBodyAltitude - margin) / kBodyRateRadPerSec));
         }
         if (skip >= 1.0) {
             t = t.AddSeconds(std::floor(skip));
@@ -209,7 +211,8 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
             const astro::Cartesian a = astro::SphericalToCartesian(sample);
             const astro::Cartesian b = astro::SphericalToCartesian(station);
             const astro::Cartesian ab{b.x - a.x, b.y - a.y, b.z - a.z};
-            const astro::Cartesian cross{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+            const astro::Cartesian cross{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z,
+                                         a.x * b.y - a.y * b.x};
             const long double lineKm =
                 std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z) /
                 std::sqrt(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z);
@@ -218,11 +221,11 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
                 if (!hit.hit) {
                     possible = false;
                 } else {
-                    const double lonDeg =
-                        double(hit.point.angle1) * 180.0 / M_PI - t.GreenwichSiderealTime() * 180.0 / M_PI;
+                    const double lonDeg = double(hit.point.angle1) * 180.0 / M_PI -
+                                          t.GreenwichSiderealTime() * 180.0 / M_PI;
                     const double latDeg = double(hit.point.angle2) * 180.0 / M_PI;
-                    possible = GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg, lonDeg, latDeg) <
-                               maxDistanceKm + groundMarginKm;
+                    possible = GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg, lonDeg,
+                                              latDeg) < maxDistanceKm + groundMarginKm;
                 }
             }
         }
@@ -306,13 +309,14 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime startL
     return line.Count();
 }
 
-int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line, EventList& list)
+int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line,
+                   EventList& list)
 {
     list.Clear();
     const long count = long(line.Count());
     const auto distance = [&](long i) {
-        return double(GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg, line[size_t(i)].longitude,
-                                     line[size_t(i)].latitude));
+        return double(GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg,
+                                     line[size_t(i)].longitude, line[size_t(i)].latitude));
     };
     // The first group starts from its first point's own distance, like every later group
     // (a fixed 100000 km would be listed when that group's first point is its only one).
@@ -320,7 +324,8 @@ int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& l
     long nearest = 0;
     long r = 0;
     while (r < count - 1 && list.count < kEventCapacity) {
-        const bool continues = r < count - 2 && (line[size_t(r + 1)].time - line[size_t(r)].time) < 10.0 * kSecondDays;
+        const bool continues =
+            r < count - 2 && (line[size_t(r + 1)].time - line[size_t(r)].time) < 10.0 * kSecondDays;
         if (continues) {
             const double d = distance(r);
             if (d < smallest) {
@@ -382,11 +387,13 @@ Grid NearbyListCells(const SearchContext& c, TransitBody body, const EventList& 
         row[2] = DegreesCell(r.peakElevation);
         row[3] = ApparentSizeCell(c.targetSize, r.peakRange);
         row[4] = std::to_string(distance) + "km";
-        if (altitude >= 30 && distance <= 50 && (body == TransitBody::Sun || r.nightFlag)) row[5] = "推荐";
+        if (altitude >= 30 && distance <= 50 && (body == TransitBody::Sun || r.nightFlag))
+            row[5] = "推荐";
         grid.push_back(row);
     }
-    grid.push_back(ClosingRow(list.count == 0, "附近无",
-                              body == TransitBody::Sun ? "点此查询当前位置的凌日" : "点此查询当前位置的凌月"));
+    grid.push_back(
+        ClosingRow(list.count == 0, "附近无",
+                   body == TransitBody::Sun ? "点此查询当前位置的凌日" : "点此查询当前位置的凌月"));
     return grid;
 }
 

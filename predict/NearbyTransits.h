@@ -19,11 +19,12 @@ inline constexpr double kNearbyRadiusKm = 300.0;
 // the description of the search has it and is the reference for the fast one.
 size_t TraceCentreLinePlain(const SearchContext& c, TransitBody body, orbit::DateTime startLocal,
                             int days, double maxDistanceKm, CentreLine& line, Progress& progress);
-size_t TraceCentreLine(const SearchContext& c, TransitBody body, orbit::DateTime startLocal, int days,
-                       double maxDistanceKm, CentreLine& line, Progress& progress);
+size_t TraceCentreLine(const SearchContext& c, TransitBody body, orbit::DateTime startLocal,
+                       int days, double maxDistanceKm, CentreLine& line, Progress& progress);
 
 // Groups the traced points into crossings and lists each crossing's point nearest the site.
-int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line, EventList& list);
+int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line,
+                   EventList& list);
 
 // Trace and group. False when no point was traced. When writeOverview is given it is called
 // with the traced line before grouping (the overview map page).

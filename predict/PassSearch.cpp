@@ -156,7 +156,8 @@ bool PassVisibility(const SearchContext& c, SearchRecord& r)
     const DateTime originalPeak = r.peakTime;
     if (r.windowStart != r.startTime) {
         DateTime t = r.windowStart - kMinute;
-        for (int i = 0; i < 60 && !IsPointVisible(c, t, StationPosition(c, t)); ++i) t = t + kSecond;
+        for (int i = 0; i < 60 && !IsPointVisible(c, t, StationPosition(c, t)); ++i)
+            t = t + kSecond;
         r.windowStart = t;
         if (t > r.startTime) r.startTime = t;
         if (t > r.peakTime) r.peakTime = t;

@@ -24,8 +24,8 @@ orbit::DateTime FindFallingTen(const SearchContext& c, orbit::DateTime set);
 
 // Passes from a local start over 'days' days into list (at most capacity); times in
 // local zone time on return. With onlyVisible, passes without a visible part are dropped.
-int PassSearch(const SearchContext& c, orbit::DateTime startLocal, SearchRecord* list,
-               int capacity, int days, bool onlyVisible);
+int PassSearch(const SearchContext& c, orbit::DateTime startLocal, SearchRecord* list, int capacity,
+               int days, bool onlyVisible);
 
 // Decides visibility and narrows slots 2, 4, 5, 6, 7, 8 (UTC times).
 bool PassVisibility(const SearchContext& c, SearchRecord& r);

@@ -13,7 +13,7 @@ struct SearchContext {
     orbit::Observer& observer;
     astro::Site site;
     double standardMagnitude = -2.0;
-    double targetSize = 0.05;  // km
+    double targetSize = 0.05; // km
 
     // The station's elevation (rad) at a UTC instant.
     double Elevation(const orbit::DateTime& utc) const

@@ -8,12 +8,18 @@ namespace {
 
 using astro::Cartesian;
 
-Cartesian Sub(const Cartesian& a, const Cartesian& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Cartesian Sub(const Cartesian& a, const Cartesian& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 Cartesian Cross(const Cartesian& a, const Cartesian& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-long double Norm(const Cartesian& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+long double Norm(const Cartesian& a)
+{
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 Cartesian OnSphere(long double lonDeg, long double latDeg, long double radius)
 {
@@ -37,7 +43,7 @@ SphereHit LineHitsSphere(const astro::SphericalPosition& p1, const astro::Spheri
     if (d > r) return result;
     const long double na = Norm(a);
     const long double s = std::sqrt(std::max(0.0L, na * na - d * d));
-    if (length > s) return result;  // P2 lies beyond the foot of the perpendicular
+    if (length > s) return result; // P2 lies beyond the foot of the perpendicular
     const long double h = std::sqrt(r * r - d * d);
     const long double k = (s - h) / length;
     result.hit = true;
@@ -68,7 +74,8 @@ long double GroundDistance(long double lon1, long double lat1, long double lon2,
 long double SlantDistance(long double lon1, long double lat1, long double h1, long double lon2,
                           long double lat2, long double h2)
 {
-    return Norm(Sub(OnSphere(lon1, lat1, kGroundSphereKm + h1), OnSphere(lon2, lat2, kGroundSphereKm + h2)));
+    return Norm(Sub(OnSphere(lon1, lat1, kGroundSphereKm + h1),
+                    OnSphere(lon2, lat2, kGroundSphereKm + h2)));
 }
 
 } // namespace predict

@@ -10,8 +10,8 @@ inline constexpr long double kGroundSphereKm = 6370.0L;
 
 struct SphereHit {
     bool hit = false;
-    astro::SphericalPosition point;   // zero when there is no hit
-    long double elevation = 0;        // angle of the ray above the sphere's horizontal, rad
+    astro::SphericalPosition point; // zero when there is no hit
+    long double elevation = 0;      // angle of the ray above the sphere's horizontal, rad
 };
 
 // First point beyond P2 where the ray from P1 through P2 meets the sphere of radius R

@@ -76,7 +76,8 @@ TransitMeasure Measure(const SearchContext& c, TransitBody body, const DateTime&
     BodyAzimuthAltitude(c, body, utc, ab, hb);
     m.bodyAltitude = hb;
     m.stationElevation = look.elevation;
-    if (hb > kMinBodyAltitude) m.separationDeg = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
+    if (hb > kMinBodyAltitude)
+        m.separationDeg = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
     return m;
 }
 
@@ -99,9 +100,9 @@ int TransitSearchPlain(const SearchContext& c, TransitBody body, DateTime startL
     const double zone = double(c.site.zoneHours);
     int count = 0;
     for (int p = 0; p < passCount && count < capacity; ++p) {
-        const PassScan scan = ScanPass(passes[p].riseTime, passes[p].setTime, [&](const DateTime& e) {
-            return Measure(c, body, e.AddHours(-zone));
-        });
+        const PassScan scan =
+            ScanPass(passes[p].riseTime, passes[p].setTime,
+                     [&](const DateTime& e) { return Measure(c, body, e.AddHours(-zone)); });
         if (scan.found) RecordTransit(c, body, passes[p], scan, list[count++]);
     }
     return count;
@@ -127,7 +128,8 @@ struct BodySample {
 // lies within the samples' spread plus the rate bound, and the separation as measured
 // changes by at most |dAzimuth| + |dAltitude| (both terms of it are 1-Lipschitz), so a
 // step whose separation exceeds the fine zone by more than that cannot do anything.
-bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord& pass, SearchRecord& out)
+bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord& pass,
+                   SearchRecord& out)
 {
     const double zone = double(c.site.zoneHours);
     const double seconds = double((pass.setTime - pass.riseTime).Ticks()) / 1e6;
@@ -155,14 +157,14 @@ bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord&
             }
             double dAz = std::fabs(b.az - a.az);
             if (dAz > M_PI) dAz = 2.0 * M_PI - dAz;
-            const double spread = dAz + std::fabs(b.alt - a.alt) +
-                                  2.0 * kBodyRateRadPerSec * kAnchorSeconds;
+            const double spread =
+                dAz + std::fabs(b.alt - a.alt) + 2.0 * kBodyRateRadPerSec * kAnchorSeconds;
             const double highest = std::max(a.alt, b.alt) + spread;
-            if (highest <= kMinBodyAltitude) continue;  // the body is too low in this step
+            if (highest <= kMinBodyAltitude) continue; // the body is too low in this step
             const orbit::LookAngle look = c.Look(u);
             const double nearest = TransitSeparationDeg(a.az, a.alt, look.azimuth, look.elevation) -
                                    spread * 180.0 / M_PI;
-            if (nearest >= fine) continue;  // not even the fine zone can be reached
+            if (nearest >= fine) continue; // not even the fine zone can be reached
         }
         // The plain step, unchanged.
         const TransitMeasure m = Measure(c, body, u);
@@ -197,7 +199,8 @@ int TransitSearch(const SearchContext& c, TransitBody body, DateTime startLocal,
     SearchRecord found[kEventCapacity];
     bool hit[kEventCapacity] = {};
     const auto work = [&](const SearchContext& ctx, int first) {
-        for (int p = first; p < passCount; p += 2) hit[p] = TransitInPass(ctx, body, passes[p], found[p]);
+        for (int p = first; p < passCount; p += 2)
+            hit[p] = TransitInPass(ctx, body, passes[p], found[p]);
     };
     orbit::SGP4 sgp4Copy = c.sgp4;
     orbit::Observer observerCopy = c.observer;
@@ -260,8 +263,9 @@ Grid TransitListCells(const SearchContext& c, TransitBody body, const EventList&
         row[3] = ApparentSizeCell(c.targetSize, range);
         grid.push_back(row);
     }
-    grid.push_back(ClosingRow(list.count == 0, "当前位置无",
-                              body == TransitBody::Sun ? "点此查询附近的凌日" : "点此查询附近的凌月"));
+    grid.push_back(
+        ClosingRow(list.count == 0, "当前位置无",
+                   body == TransitBody::Sun ? "点此查询附近的凌日" : "点此查询附近的凌月"));
     return grid;
 }
 

@@ -31,13 +31,13 @@ TransitStepResult TransitStep(double separationDeg, double bodyAltitude, bool in
 
 struct TransitMeasure {
     double separationDeg = 180;
-    double bodyAltitude = -1;      // rad
-    double stationElevation = 0;   // rad
+    double bodyAltitude = -1;    // rad
+    double stationElevation = 0; // rad
 };
 struct PassScan {
     bool found = false;
     orbit::DateTime start, end;
-    double endElevation = 0;  // the station's, rad
+    double endElevation = 0; // the station's, rad
 };
 // Scans one pass from rise to set in one-second steps (hundredths near the body) with the
 // given measurement at each local moment. At most one transit; one still in progress at

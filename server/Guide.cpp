@@ -7,11 +7,16 @@ std::string BuildGuidePage(const std::string& webAddress)
 {
     std::string web;
     for (char c : webAddress) {
-        if (c == '<') web += "&lt;";
-        else if (c == '>') web += "&gt;";
-        else if (c == '&') web += "&amp;";
-        else if (c == '"') web += "&quot;";
-        else web.push_back(c);
+        if (c == '<')
+            web += "&lt;";
+        else if (c == '>')
+            web += "&gt;";
+        else if (c == '&')
+            web += "&amp;";
+        else if (c == '"')
+            web += "&quot;";
+        else
+            web.push_back(c);
     }
     return R"(<!DOCTYPE html>
 <html lang="zh-CN">
@@ -95,7 +100,8 @@ table { border-collapse: collapse; } td, th { border: 1px solid #ccc; padding: .
 <tr><td>“联网获取信息失败,请联系客服,错误编号:…”</td><td>服务器返回的数据有误，请稍后再试，仍不行请把错误编号告诉我们。</td></tr>
 </table>
 
-<p>更多信息请访问 <a href=")" + web + R"(">)" + web + R"(</a>。</p>
+<p>更多信息请访问 <a href=")" +
+           web + R"(">)" + web + R"(</a>。</p>
 </body>
 </html>
 )";

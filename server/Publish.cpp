@@ -22,14 +22,22 @@ std::vector<uint8_t> DecodeBase64(std::string_view text)
     int bits = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else if (c == '=') break;
-        else if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
-        else throw PublishError("the key file holds a character that is not base64");
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=')
+            break;
+        else if (c == '\r' || c == '\n' || c == ' ' || c == '\t')
+            continue;
+        else
+            throw PublishError("the key file holds a character that is not base64");
         acc = (acc << 6) | uint32_t(v);
         bits += 6;
         if (bits >= 8) {
@@ -56,7 +64,8 @@ struct Der {
         size_t len = bytes[pos++];
         if (len & 0x80) {
             const size_t n = len & 0x7F;
-            if (n == 0 || n > 4 || pos + n > end) throw PublishError("the key is not a valid DER structure");
+            if (n == 0 || n > 4 || pos + n > end)
+                throw PublishError("the key is not a valid DER structure");
             len = 0;
             for (size_t i = 0; i < n; ++i) len = (len << 8) | bytes[pos++];
         }
@@ -91,23 +100,27 @@ RsaKey ReadRsaPrivateKeyDer(const std::vector<uint8_t>& der, bool pkcs8)
     Der top{&der, 0, der.size()};
     Der seq = top.Enter(0x30);
     if (pkcs8) {
-        seq.IntegerHex();  // version
+        seq.IntegerHex(); // version
         Der algorithm = seq.Enter(0x30);
         size_t start, stop;
-        if (algorithm.Next(start, stop) != 0x06) throw PublishError("the key is not an RSA private key");
-        static const uint8_t kRsaEncryption[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-        if (stop - start != sizeof kRsaEncryption || std::memcmp(&der[start], kRsaEncryption, sizeof kRsaEncryption))
+        if (algorithm.Next(start, stop) != 0x06)
+            throw PublishError("the key is not an RSA private key");
+        static const uint8_t kRsaEncryption[] = {0x2A, 0x86, 0x48, 0x86, 0xF7,
+                                                 0x0D, 0x01, 0x01, 0x01};
+        if (stop - start != sizeof kRsaEncryption ||
+            std::memcmp(&der[start], kRsaEncryption, sizeof kRsaEncryption))
             throw PublishError("the key is not an RSA key");
         Der inner = seq.Enter(0x04);
         seq = inner.Enter(0x30);
     }
     RsaKey key;
-    seq.IntegerHex();  // version
+    seq.IntegerHex(); // version
     key.modulusHex = seq.IntegerHex();
     const std::string e = seq.IntegerHex();
     key.privateExponentHex = seq.IntegerHex();
     if (e != "10001") throw PublishError("the key's public exponent must be 65537");
-    if (key.modulusHex.size() != 128) throw PublishError("the key must be a 512-bit RSA key (openssl genrsa 512)");
+    if (key.modulusHex.size() != 128)
+        throw PublishError("the key must be a 512-bit RSA key (openssl genrsa 512)");
     return key;
 }
 
@@ -116,11 +129,12 @@ std::string FieldBytes(std::string_view utf8, size_t size, const char* what)
     const auto gbk = platform::Utf8ToGbk(utf8);
     if (!gbk) throw PublishError(std::string(what) + " cannot be written in GBK");
     if (gbk->size() > size)
-        throw PublishError(std::string(what) + " is longer than " + std::to_string(size) + " bytes");
-    if (gbk->find('\0') != std::string::npos) throw PublishError(std::string(what) + " holds a NUL byte");
+        throw PublishError(std::string(what) + " is longer than " + std::to_string(size) +
+                           " bytes");
+    if (gbk->find('\0') != std::string::npos)
+        throw PublishError(std::string(what) + " holds a NUL byte");
     return *gbk;
 }
-
 
 } // namespace
 
@@ -128,7 +142,8 @@ RsaKey ReadRsaPrivateKey(std::string_view pemText)
 {
     if (pemText.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string_view::npos ||
         pemText.find("Proc-Type: 4,ENCRYPTED") != std::string_view::npos)
-        throw PublishError("the key is encrypted; write it unencrypted (openssl genrsa 512 > key.pem)");
+        throw PublishError(
+            "the key is encrypted; write it unencrypted (openssl genrsa 512 > key.pem)");
     struct Kind {
         std::string_view begin, end;
         bool pkcs8;
@@ -141,18 +156,22 @@ RsaKey ReadRsaPrivateKey(std::string_view pemText)
         const size_t b = pemText.find(k.begin);
         if (b == std::string_view::npos) continue;
         const size_t e = pemText.find(k.end, b);
-        if (e == std::string_view::npos) throw PublishError("the key file's PEM block has no end line");
+        if (e == std::string_view::npos)
+            throw PublishError("the key file's PEM block has no end line");
         const size_t body = b + k.begin.size();
         RsaKey key = ReadRsaPrivateKeyDer(DecodeBase64(pemText.substr(body, e - body)), k.pkcs8);
         // The key must sign what the program verifies.
         Plaintext probe = MakeNoticePlaintext(1, 20990101, 0, "probe");
         const std::string digits = SignPlaintext(probe, key);
         const std::string block = SignedBlockText(1, digits);
-        const auto opened = netservice::OpenSignedBlock(block, "[DATA1]", "[EDATA1]", key.modulusHex);
-        if (!opened || *opened != probe) throw PublishError("the key does not verify its own signature");
+        const auto opened =
+            netservice::OpenSignedBlock(block, "[DATA1]", "[EDATA1]", key.modulusHex);
+        if (!opened || *opened != probe)
+            throw PublishError("the key does not verify its own signature");
         return key;
     }
-    throw PublishError("no RSA private key found (expected a PEM block as written by openssl genrsa 512)");
+    throw PublishError(
+        "no RSA private key found (expected a PEM block as written by openssl genrsa 512)");
 }
 
 void SealPlaintext(Plaintext& p)
@@ -162,7 +181,8 @@ void SealPlaintext(Plaintext& p)
     p[59] = uint8_t(sum >> 8);
 }
 
-Plaintext MakeNoticePlaintext(int kind, int32_t latest, int32_t forcedUpTo, std::string_view noticeTextUtf8)
+Plaintext MakeNoticePlaintext(int kind, int32_t latest, int32_t forcedUpTo,
+                              std::string_view noticeTextUtf8)
 {
     const std::string text = FieldBytes(noticeTextUtf8, 48, "the notice text");
     Plaintext p{};
@@ -178,8 +198,8 @@ Plaintext MakeNoticePlaintext(int kind, int32_t latest, int32_t forcedUpTo, std:
     return p;
 }
 
-std::pair<Plaintext, Plaintext> MakeServerPlaintexts(std::string_view host, std::string_view requestLine,
-                                                     std::string_view dataTag)
+std::pair<Plaintext, Plaintext>
+MakeServerPlaintexts(std::string_view host, std::string_view requestLine, std::string_view dataTag)
 {
     std::array<uint8_t, 114> fields{};
     const std::string h = FieldBytes(host, 30, "the host name");
@@ -216,7 +236,8 @@ std::string SignedBlockText(int number, std::string_view digits)
 {
     const std::string k = std::to_string(number);
     std::string out = "[DATA" + k + "]\r\n";
-    for (size_t i = 0; i < digits.size(); i += 64) out += std::string(digits.substr(i, 64)) + "\r\n";
+    for (size_t i = 0; i < digits.size(); i += 64)
+        out += std::string(digits.substr(i, 64)) + "\r\n";
     out += "[EDATA" + k + "]";
     return out;
 }
@@ -227,22 +248,26 @@ std::string BuildElementListFile(const std::vector<std::string>& lines)
     const size_t records = lines.size() / kRecordLines;
     if (records == 0) throw PublishError("the element file holds no complete record of 7 lines");
     if (lines[0] != "中国空间站")
-        throw PublishError("the first record must be \"中国空间站\": the program finds the list by that name");
+        throw PublishError(
+            "the first record must be \"中国空间站\": the program finds the list by that name");
     std::string out;
     for (size_t i = 0; i < records * kRecordLines; ++i) {
         std::string line = lines[i];
         const size_t within = i % kRecordLines;
         if (within == 3 || within == 4) {
             if (line.size() != netservice::kElementLineLength)
-                throw PublishError("record " + std::to_string(i / kRecordLines + 1) + ": element line " +
-                                   std::to_string(within - 2) + " is not 69 characters long");
+                throw PublishError("record " + std::to_string(i / kRecordLines + 1) +
+                                   ": element line " + std::to_string(within - 2) +
+                                   " is not 69 characters long");
             const auto scrambled = netservice::ScrambleElementLine(line);
             if (!scrambled)
                 throw PublishError("record " + std::to_string(i / kRecordLines + 1) +
-                                   ": an element line holds a lower-case letter, the letter O or a non-ASCII character");
+                                   ": an element line holds a lower-case letter, the letter O or a "
+                                   "non-ASCII character");
             line = *scrambled;
         }
-        if (line.find_first_of("\r\n") != std::string::npos) throw PublishError("a line holds a line break");
+        if (line.find_first_of("\r\n") != std::string::npos)
+            throw PublishError("a line holds a line break");
         const auto gbk = platform::Utf8ToGbk(line);
         if (!gbk) throw PublishError("line " + std::to_string(i + 1) + " cannot be written in GBK");
         out += *gbk + "\r\n";
@@ -253,23 +278,30 @@ std::string BuildElementListFile(const std::vector<std::string>& lines)
 std::string BuildNoticePage(const NoticeSettings& n, const RsaKey& key)
 {
     const auto [p2, p3] = MakeServerPlaintexts(n.host, n.requestLine, n.dataTag);
-    const std::string b1 = SignedBlockText(1, SignPlaintext(MakeNoticePlaintext(n.kind, n.latest, n.forcedUpTo, n.text), key));
+    const std::string b1 = SignedBlockText(
+        1, SignPlaintext(MakeNoticePlaintext(n.kind, n.latest, n.forcedUpTo, n.text), key));
     const std::string b2 = SignedBlockText(2, SignPlaintext(p2, key));
     const std::string b3 = SignedBlockText(3, SignPlaintext(p3, key));
-    return "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>眺穹 升级通知</title></head>\r\n"
-           "<body><pre>\r\n" + b1 + "\r\n" + b2 + "\r\n" + b3 + "\r\n</pre></body></html>\r\n";
+    return "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>眺穹 "
+           "升级通知</title></head>\r\n"
+           "<body><pre>\r\n" +
+           b1 + "\r\n" + b2 + "\r\n" + b3 + "\r\n</pre></body></html>\r\n";
 }
 
-std::string BuildFirstReply() { return "OK|" + std::to_string(netservice::kProgramVersion) + "\r\n"; }
+std::string BuildFirstReply()
+{
+    return "OK|" + std::to_string(netservice::kProgramVersion) + "\r\n";
+}
 
-std::string BuildUpgradePage(const std::string& webAddress, int32_t latest, const std::string& noticeText)
+std::string BuildUpgradePage(const std::string& webAddress, int32_t latest,
+                             const std::string& noticeText)
 {
     const std::string web = platform::HtmlEscape(webAddress);
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">\n"
-        "<title>眺穹 升级下载</title>\n"
-        "<style>body{font-family:sans-serif;max-width:46em;margin:2em auto;line-height:1.6}</style>\n"
-        "</head><body>\n<h1>眺穹之空间站追踪 升级下载</h1>\n";
+    std::string page = "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">\n"
+                       "<title>眺穹 升级下载</title>\n"
+                       "<style>body{font-family:sans-serif;max-width:46em;margin:2em "
+                       "auto;line-height:1.6}</style>\n"
+                       "</head><body>\n<h1>眺穹之空间站追踪 升级下载</h1>\n";
     page += "<p>最新版本号：" + std::to_string(latest) + "</p>\n";
     if (!noticeText.empty()) page += "<p>升级内容：" + platform::HtmlEscape(noticeText) + "</p>\n";
     page += "<p>请从 <a href=\"" + web + "\">" + web +
@@ -281,8 +313,9 @@ std::string BuildUpgradePage(const std::string& webAddress, int32_t latest, cons
     return page;
 }
 
-PublishedFiles BuildPublishedFiles(const std::vector<std::string>& elementFileLines, const NoticeSettings& notice,
-                                   const RsaKey& key, const std::string& webAddress)
+PublishedFiles BuildPublishedFiles(const std::vector<std::string>& elementFileLines,
+                                   const NoticeSettings& notice, const RsaKey& key,
+                                   const std::string& webAddress)
 {
     PublishedFiles files;
     files["kjz.aspx"] = BuildFirstReply();
@@ -293,7 +326,8 @@ PublishedFiles BuildPublishedFiles(const std::vector<std::string>& elementFileLi
     return files;
 }
 
-bool WritePublishedFiles(const std::filesystem::path& folder, const PublishedFiles& files, std::string& failedPath)
+bool WritePublishedFiles(const std::filesystem::path& folder, const PublishedFiles& files,
+                         std::string& failedPath)
 {
     for (const auto& [relative, content] : files) {
         const auto path = folder / relative;

@@ -25,7 +25,7 @@ struct PublishError : std::runtime_error {
 };
 
 struct RsaKey {
-    std::string modulusHex;          // upper-case, no leading zeros (128 digits for 512 bits)
+    std::string modulusHex; // upper-case, no leading zeros (128 digits for 512 bits)
     std::string privateExponentHex;
 };
 
@@ -41,9 +41,8 @@ void SealPlaintext(netservice::Plaintext& p);
 netservice::Plaintext MakeNoticePlaintext(int kind, int32_t latest, int32_t forcedUpTo,
                                           std::string_view noticeTextUtf8);
 // Blocks 2 and 3: host (at most 30 bytes), request line (70) and data tag (10).
-std::pair<netservice::Plaintext, netservice::Plaintext> MakeServerPlaintexts(std::string_view host,
-                                                                            std::string_view requestLine,
-                                                                            std::string_view dataTag);
+std::pair<netservice::Plaintext, netservice::Plaintext>
+MakeServerPlaintexts(std::string_view host, std::string_view requestLine, std::string_view dataTag);
 // The signature as decimal digits: plaintext^d mod n.
 std::string SignPlaintext(const netservice::Plaintext& p, const RsaKey& key);
 // "[DATAk]" + the digits in lines of 64 + "[EDATAk]".
@@ -54,25 +53,28 @@ std::string SignedBlockText(int number, std::string_view digits);
 std::string BuildElementListFile(const std::vector<std::string>& elementFileLines);
 
 struct NoticeSettings {
-    int kind = 1;                   // 2: the notice may force the upgrade
+    int kind = 1; // 2: the notice may force the upgrade
     int32_t latest = netservice::kProgramVersion;
     int32_t forcedUpTo = 0;
-    std::string text;               // UTF-8
-    std::string host;               // server fields of blocks 2 and 3
+    std::string text; // UTF-8
+    std::string host; // server fields of blocks 2 and 3
     std::string requestLine;
     std::string dataTag;
 };
 std::string BuildNoticePage(const NoticeSettings& notice, const RsaKey& key);
 
 std::string BuildFirstReply();
-std::string BuildUpgradePage(const std::string& webAddress, int32_t latest, const std::string& noticeText);
+std::string BuildUpgradePage(const std::string& webAddress, int32_t latest,
+                             const std::string& noticeText);
 std::string BuildGuidePage(const std::string& webAddress);
 
 // Relative path → content.
 using PublishedFiles = std::map<std::string, std::string>;
-PublishedFiles BuildPublishedFiles(const std::vector<std::string>& elementFileLines, const NoticeSettings& notice,
-                                   const RsaKey& key, const std::string& webAddress);
+PublishedFiles BuildPublishedFiles(const std::vector<std::string>& elementFileLines,
+                                   const NoticeSettings& notice, const RsaKey& key,
+                                   const std::string& webAddress);
 // Writes every file atomically below the folder (created as needed); false on the first failure.
-bool WritePublishedFiles(const std::filesystem::path& folder, const PublishedFiles& files, std::string& failedPath);
+bool WritePublishedFiles(const std::filesystem::path& folder, const PublishedFiles& files,
+                         std::string& failedPath);
 
 } // namespace server

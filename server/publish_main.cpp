@@ -14,7 +14,8 @@ namespace {
 
 const char* kUsage =
     "usage: tiaoqiong-publish --key KEY.pem --kjz kjz.dat --out DIR\n"
-    "                         [--notice TEXT] [--latest YYYYMMDD] [--kind 1|2] [--forced-up-to YYYYMMDD]\n"
+    "                         [--notice TEXT] [--latest YYYYMMDD] [--kind 1|2] [--forced-up-to "
+    "YYYYMMDD]\n"
     "                         [--host NAME] [--request-line LINE] [--tag TAG] [--web-address URL]\n"
     "       tiaoqiong-publish --key KEY.pem --print-modulus\n"
     "Writes kjz.aspx, kjz.txt, sj.htm, sjxz.htm and qvt/gl.htm into DIR.\n"
@@ -31,7 +32,8 @@ struct Usage {
 int ParseVersion(const std::string& text, const char* what)
 {
     const auto v = platform::TextToInt(text);
-    if (!v || *v < 0 || *v > 99991231) throw Usage{std::string(what) + " must be a version yyyymmdd"};
+    if (!v || *v < 0 || *v > 99991231)
+        throw Usage{std::string(what) + " must be a version yyyymmdd"};
     return int(*v);
 }
 
@@ -55,29 +57,44 @@ int main(int argc, char** argv)
             if (a == "--help" || a == "-h") {
                 std::fputs(kUsage, stdout);
                 return 0;
-            } else if (a == "--key") keyFile = value();
-            else if (a == "--kjz") kjzFile = value();
-            else if (a == "--out") outDir = value();
-            else if (a == "--notice") notice.text = value();
-            else if (a == "--latest") notice.latest = ParseVersion(value(), "--latest");
-            else if (a == "--forced-up-to") notice.forcedUpTo = ParseVersion(value(), "--forced-up-to");
+            } else if (a == "--key")
+                keyFile = value();
+            else if (a == "--kjz")
+                kjzFile = value();
+            else if (a == "--out")
+                outDir = value();
+            else if (a == "--notice")
+                notice.text = value();
+            else if (a == "--latest")
+                notice.latest = ParseVersion(value(), "--latest");
+            else if (a == "--forced-up-to")
+                notice.forcedUpTo = ParseVersion(value(), "--forced-up-to");
             else if (a == "--kind") {
                 const auto v = platform::TextToInt(value());
-                if (!v || *v < 0 || *v > 255) throw Usage{"--kind must be 1 (plain) or 2 (may force the upgrade)"};
+                if (!v || *v < 0 || *v > 255)
+                    throw Usage{"--kind must be 1 (plain) or 2 (may force the upgrade)"};
                 notice.kind = int(*v);
-            } else if (a == "--host") notice.host = value();
+            } else if (a == "--host")
+                notice.host = value();
             else if (a == "--request-line") {
                 notice.requestLine = value();
                 requestLineGiven = true;
-            } else if (a == "--tag") notice.dataTag = value();
-            else if (a == "--web-address") webAddress = value();
-            else if (a == "--print-modulus") printModulus = true;
-            else throw Usage{"unknown argument \"" + a + "\""};
+            } else if (a == "--tag")
+                notice.dataTag = value();
+            else if (a == "--web-address")
+                webAddress = value();
+            else if (a == "--print-modulus")
+                printModulus = true;
+            else
+                throw Usage{"unknown argument \"" + a + "\""};
         }
         if (keyFile.empty()) throw Usage{"--key is required"};
-        if (!printModulus && (kjzFile.empty() || outDir.empty())) throw Usage{"--kjz and --out are required"};
-        if (notice.kind != 2 && notice.forcedUpTo != 0) throw Usage{"--forced-up-to needs --kind 2"};
-        if (notice.latest >= netservice::kVersionLimit) throw Usage{"--latest lies beyond what programs accept"};
+        if (!printModulus && (kjzFile.empty() || outDir.empty()))
+            throw Usage{"--kjz and --out are required"};
+        if (notice.kind != 2 && notice.forcedUpTo != 0)
+            throw Usage{"--forced-up-to needs --kind 2"};
+        if (notice.latest >= netservice::kVersionLimit)
+            throw Usage{"--latest lies beyond what programs accept"};
     } catch (const Usage& u) {
         std::fprintf(stderr, "tiaoqiong-publish: %s\n%s", u.what.c_str(), kUsage);
         return 2;
@@ -95,16 +112,19 @@ int main(int argc, char** argv)
         const auto lines = platform::ReadLines(kjzFile, true);
         if (!lines) throw server::PublishError("cannot read the element file " + kjzFile);
         if (lines->size() % netservice::kRecordLines != 0)
-            std::fprintf(stderr, "tiaoqiong-publish: %s: the last %zu line(s) form no whole record and are left out\n",
+            std::fprintf(stderr,
+                         "tiaoqiong-publish: %s: the last %zu line(s) form no whole record and are "
+                         "left out\n",
                          kjzFile.c_str(), lines->size() % netservice::kRecordLines);
         const auto files = server::BuildPublishedFiles(*lines, notice, key, webAddress);
         std::string failed;
         if (!server::WritePublishedFiles(outDir, files, failed))
             throw server::PublishError("cannot write " + failed);
-        std::printf("wrote %zu records and the notice (version %d%s) to %s\n",
-                    lines->size() / netservice::kRecordLines, int(notice.latest),
-                    notice.kind == 2 && notice.forcedUpTo >= netservice::kProgramVersion ? ", forced" : "",
-                    outDir.c_str());
+        std::printf(
+            "wrote %zu records and the notice (version %d%s) to %s\n",
+            lines->size() / netservice::kRecordLines, int(notice.latest),
+            notice.kind == 2 && notice.forcedUpTo >= netservice::kProgramVersion ? ", forced" : "",
+            outDir.c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tiaoqiong-publish: %s\n", e.what());

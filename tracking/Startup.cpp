@@ -9,7 +9,8 @@ namespace tracking {
 
 std::string FileMissingMessage()
 {
-    return std::string("文件丢失,请重新下载安装软件 ") + TQ_WEB_ADDRESS + " 如还不能解决请联系网站上客服";
+    return std::string("文件丢失,请重新下载安装软件 ") + TQ_WEB_ADDRESS +
+           " 如还不能解决请联系网站上客服";
 }
 
 std::string ElementsUnreadableMessage()

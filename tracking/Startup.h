@@ -10,9 +10,9 @@ namespace tracking {
 
 enum class StartupOutcome {
     Ready,
-    FileMissing,         // kjz.dat unreadable, or one of the five data files missing
-    ElementsUnreadable,  // first record of kjz.dat incomplete or not convertible
-    MustUpgrade,         // the cached notice's gate is at least programVersion
+    FileMissing,        // kjz.dat unreadable, or one of the five data files missing
+    ElementsUnreadable, // first record of kjz.dat incomplete or not convertible
+    MustUpgrade,        // the cached notice's gate is at least programVersion
 };
 
 struct CachedNotice {
@@ -23,9 +23,9 @@ struct CachedNotice {
 
 struct StartupResult {
     StartupOutcome outcome = StartupOutcome::Ready;
-    std::string message;        // exact text to show; empty when Ready or MustUpgrade
-    std::string missingFile;    // which data file was missing, for FileMissing
-    CachedNotice notice;        // from sj.dat, for the upgrade dialog
+    std::string message;     // exact text to show; empty when Ready or MustUpgrade
+    std::string missingFile; // which data file was missing, for FileMissing
+    CachedNotice notice;     // from sj.dat, for the upgrade dialog
 };
 
 std::string FileMissingMessage();

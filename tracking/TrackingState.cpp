@@ -13,7 +13,9 @@
 
 namespace tracking {
 
-TrackingState::TrackingState() : dataHost(BuiltInDataHost()), requestLine(BuiltInRequestLine()) {}
+TrackingState::TrackingState() : dataHost(BuiltInDataHost()), requestLine(BuiltInRequestLine())
+{
+}
 TrackingState::~TrackingState() = default;
 
 int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k)
@@ -97,7 +99,7 @@ long GmtOffsetNow(bool& isDst)
 int ZoneWithDaylight()
 {
     bool dst = false;
-    return int(GmtOffsetNow(dst) / 3600);  // truncation toward zero: +5:30 gives 5
+    return int(GmtOffsetNow(dst) / 3600); // truncation toward zero: +5:30 gives 5
 }
 
 int StandardZone()
@@ -110,7 +112,10 @@ int StandardZone()
     return int(standard / 3600);
 }
 
-std::string BuiltInDataHost() { return TQ_DATA_HOST; }
+std::string BuiltInDataHost()
+{
+    return TQ_DATA_HOST;
+}
 
 std::string BuiltInRequestLine()
 {

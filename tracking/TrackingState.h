@@ -28,29 +28,29 @@ struct TrackingState {
     std::filesystem::path appFolder;
 
     // Current target and element set.
-    std::vector<std::string> elementList;  // every line of kjz.dat, UTF-8
+    std::vector<std::string> elementList; // every line of kjz.dat, UTF-8
     int currentTarget = 0;
-    std::string tleLine1, tleLine2;        // at most 99 GBK bytes each
-    int elementDate = 0;                   // local day of the epoch, framework day number
-    double targetSize = 0.05;              // km
-    double standardMagnitude = -2.0;       // at 300 km
+    std::string tleLine1, tleLine2;  // at most 99 GBK bytes each
+    int elementDate = 0;             // local day of the epoch, framework day number
+    double targetSize = 0.05;        // km
+    double standardMagnitude = -2.0; // at 300 km
     std::string elementSource;
-    bool transitButtonsEnabled = true;     // "凌日"/"凌月" offered when targetSize > 0.01
+    bool transitButtonsEnabled = true; // "凌日"/"凌月" offered when targetSize > 0.01
 
     // Observation site and time zone.
-    double siteLongitude = 120.0;  // degrees, east positive
-    double siteLatitude = 28.0;    // degrees, north positive
-    double siteAltitude = 0.1;     // km
+    double siteLongitude = 120.0; // degrees, east positive
+    double siteLatitude = 28.0;   // degrees, north positive
+    double siteAltitude = 0.1;    // km
     std::string siteCity;
     int zoneHours = 8;
     int standardZoneHours = 8;
 
     // Settings carried for the window and the data service.
-    bool onlyVisible = true;   // CheckBox1 "只显示可见过境"
-    bool autoUpdate = false;   // CheckBox2 "自动更新轨道参数"
-    std::string dataHost;      // at most 99 bytes
-    std::string requestLine;   // at most 99 bytes
-    std::string dataTag;       // at most 9 bytes
+    bool onlyVisible = true; // CheckBox1 "只显示可见过境"
+    bool autoUpdate = false; // CheckBox2 "自动更新轨道参数"
+    std::string dataHost;    // at most 99 bytes
+    std::string requestLine; // at most 99 bytes
+    std::string dataTag;     // at most 9 bytes
 
     // Tracking objects: all present or all absent.
     std::unique_ptr<orbit::Observer> observer;

@@ -43,8 +43,8 @@ void DrawStation(QPainter& p, QPointF centre, double scale, const QColor& colour
     p.scale(scale, scale);
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawRect(QRectF(-12, -1.5, 24, 3));  // truss
-    p.drawRect(QRectF(-3, -4, 6, 8));      // core module
+    p.drawRect(QRectF(-12, -1.5, 24, 3)); // truss
+    p.drawRect(QRectF(-3, -4, 6, 8));     // core module
     for (int side : {-1, 1}) {
         p.drawRect(QRectF(side > 0 ? 12 : -22, -6, 10, 4));
         p.drawRect(QRectF(side > 0 ? 12 : -22, 2, 10, 4));
@@ -93,7 +93,8 @@ QPixmap BannerPicture(int width, int height)
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(235, 240, 255));
-    p.drawText(QRect(24, 22, width - 48, 50), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("眺穹"));
+    p.drawText(QRect(24, 22, width - 48, 50), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromUtf8("眺穹"));
     QFont sub(QStringLiteral("微软雅黑"));
     sub.setPixelSize(16);
     p.setFont(sub);
@@ -121,7 +122,8 @@ QPixmap TransitPicture(int width, int height)
     p.setBrush(sun);
     p.drawEllipse(centre, r, r);
     p.setPen(QPen(QColor(60, 60, 60), 1, Qt::DashLine));
-    p.drawLine(QPointF(centre.x() - r * 1.6, centre.y() + r * 0.5), QPointF(centre.x() + r * 1.6, centre.y() - r * 0.4));
+    p.drawLine(QPointF(centre.x() - r * 1.6, centre.y() + r * 0.5),
+               QPointF(centre.x() + r * 1.6, centre.y() - r * 0.4));
     DrawStation(p, QPointF(centre.x() + r * 0.15, centre.y() + r * 0.06), 0.9, QColor(30, 30, 30));
     p.end();
     return QPixmap::fromImage(image);
@@ -141,7 +143,8 @@ QPixmap IconPicture(int size)
     return QPixmap::fromImage(image);
 }
 
-QLabel* PictureLabel(QWidget* parent, const char* name, int x, int y, int w, int h, const QPixmap& pixmap)
+QLabel* PictureLabel(QWidget* parent, const char* name, int x, int y, int w, int h,
+                     const QPixmap& pixmap)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -169,7 +172,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
 
     Image1 = PictureLabel(this, "Image1", 0, 0, 590, 193, BannerPicture(590, 193));
     Image2 = PictureLabel(this, "Image2", 8, 200, 194, 90, TransitPicture(194, 90));
-    Image3 = PictureLabel(this, "Image3", 200, 200, 96, 90, QPixmap::fromImage(ToImage(charts::MakeAboutPicture())));
+    Image3 = PictureLabel(this, "Image3", 200, 200, 96, 90,
+                          QPixmap::fromImage(ToImage(charts::MakeAboutPicture())));
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName("Bevel1");
     Bevel1->setGeometry(296, 200, 289, 90);
@@ -188,13 +192,18 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     Label3->adjustSize();
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->installEventFilter(this);
-    Label4 = label("Label4", 8, 328, QString::fromUtf8("作者: 眺穹开发者    联系方式: 请见网站上的联系页面"), nullptr);
+    Label4 =
+        label("Label4", 8, 328,
+              QString::fromUtf8("作者: 眺穹开发者    联系方式: 请见网站上的联系页面"), nullptr);
     Label6 = label("Label6", 8, 352,
-                   QString::fromUtf8("制作缘由: 中国空间站在轨运行, 许多人想亲眼看到它飞过夜空, 或拍下它从日月面前掠过的瞬间;"),
+                   QString::fromUtf8("制作缘由: 中国空间站在轨运行, 许多人想亲眼看到它飞过夜空, "
+                                     "或拍下它从日月面前掠过的瞬间;"),
                    nullptr);
-    Label7 = label("Label7", 72, 376,
-                   QString::fromUtf8("本软件据此计算过境、凌日和凌月, 并给出附近能看到凌日凌月的地点, 供大家免费使用。"),
-                   nullptr);
+    Label7 = label(
+        "Label7", 72, 376,
+        QString::fromUtf8(
+            "本软件据此计算过境、凌日和凌月, 并给出附近能看到凌日凌月的地点, 供大家免费使用。"),
+        nullptr);
 
     Button1 = new QPushButton(QString::fromUtf8("确定"), this);
     Button1->setObjectName("Button1");
@@ -205,7 +214,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 }
 
-void TAboutForm::Label3Click() { openUrl(Label3->text()); }
+void TAboutForm::Label3Click()
+{
+    openUrl(Label3->text());
+}
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
 {

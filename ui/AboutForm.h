@@ -23,14 +23,14 @@ public:
 
     std::function<void(const QString&)> openUrl;
 
-    QLabel* Image1;  // banner
+    QLabel* Image1; // banner
     QLabel* Image2;
-    QLabel* Image3;  // the picture the forecast picture's credit line draws too
-    QLabel* Image4;  // icon
+    QLabel* Image3; // the picture the forecast picture's credit line draws too
+    QLabel* Image4; // icon
     QFrame* Bevel1;
     QLabel* Label1;
     QLabel* Label2;
-    QLabel* Label3;  // web address
+    QLabel* Label3; // web address
     QLabel* Label4;
     QLabel* Label6;
     QLabel* Label7;

@@ -47,7 +47,8 @@ TAutotsForm::TAutotsForm(QWidget* parent, std::filesystem::path appFolder)
     Button2->setDefault(true);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
-    if (std::optional<std::string> bytes = platform::ReadFileBytes(storePath_)) store_ = std::move(*bytes);
+    if (std::optional<std::string> bytes = platform::ReadFileBytes(storePath_))
+        store_ = std::move(*bytes);
 }
 
 bool TAutotsForm::IsTipSuppressed(const std::string& utf8Text) const
@@ -89,7 +90,8 @@ void TAutotsForm::showEvent(QShowEvent* event)
 {
     CheckBox1->setChecked(false);
     if (!event->spontaneous()) {
-        if (QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        if (QScreen* screen =
+                parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
     QDialog::showEvent(event);

@@ -50,8 +50,8 @@ protected:
 
 private:
     std::filesystem::path storePath_;
-    std::string store_;        // whole content of tishin.dat
-    std::string currentText_;  // GBK
+    std::string store_;       // whole content of tishin.dat
+    std::string currentText_; // GBK
 };
 
 // The start-up notice shown at program start unless suppressed.

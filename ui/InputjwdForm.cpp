@@ -1,5 +1,5 @@
-#include "ui/Controls.h"
 #include "ui/InputjwdForm.h"
+#include "ui/Controls.h"
 
 #include "mappages/MapPagePath.h"
 #include "platform/Files.h"
@@ -46,8 +46,14 @@ size_t WithoutLastCharacter(std::string_view t)
     return i;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 } // namespace
 
@@ -68,12 +74,13 @@ SiteCheck CheckSiteEntry(const SiteEntry& entry)
     if (c != std::string_view::npos && c > 0) {
         const size_t from = c + 3;
         const size_t end = WithoutLastCharacter(t);
-        const std::string_view correction = end > from ? t.substr(from, end - from) : std::string_view{};
+        const std::string_view correction =
+            end > from ? t.substr(from, end - from) : std::string_view{};
         const size_t comma = correction.find(',');
-        const std::optional<long long> x =
-            platform::TextToInt(comma == std::string_view::npos ? std::string_view{} : correction.substr(0, comma));
-        const std::optional<long long> y =
-            platform::TextToInt(comma == std::string_view::npos ? std::string_view{} : correction.substr(comma + 1));
+        const std::optional<long long> x = platform::TextToInt(
+            comma == std::string_view::npos ? std::string_view{} : correction.substr(0, comma));
+        const std::optional<long long> y = platform::TextToInt(
+            comma == std::string_view::npos ? std::string_view{} : correction.substr(comma + 1));
         if (!x || !y) return Fail(SiteField::Coordinates, "经纬度数据有误2,请检查修改");
         dx = *x;
         dy = *y;
@@ -93,30 +100,41 @@ SiteCheck CheckSiteEntry(const SiteEntry& entry)
     out.latitude = *lat + double(dy) * kCorrectionUnitDeg;
     if (out.longitude > 180 || out.longitude < -180)
         return Fail(SiteField::Coordinates, "经度数据有误,请检查修改");
-    if (out.latitude > 90 || out.latitude < -90) return Fail(SiteField::Coordinates, "纬度数据有误,请检查修改");
+    if (out.latitude > 90 || out.latitude < -90)
+        return Fail(SiteField::Coordinates, "纬度数据有误,请检查修改");
 
     const std::optional<double> alt = platform::TextToFloat(entry.altitude);
-    if (!alt || *alt < 0 || *alt > kMaxAltitudeKm) return Fail(SiteField::Altitude, "海拔数据有误,请检查修改");
+    if (!alt || *alt < 0 || *alt > kMaxAltitudeKm)
+        return Fail(SiteField::Altitude, "海拔数据有误,请检查修改");
     out.altitude = *alt;
     return out;
 }
 
-std::string CoordinatePickerAddress() { return "https://api.map.baidu.com/lbsapi/getpoint/index.html"; }
+std::string CoordinatePickerAddress()
+{
+    return "https://api.map.baidu.com/lbsapi/getpoint/index.html";
+}
 
 std::string CoordinateHelpText()
 {
-    return "经度,纬度 比如 120.654,28.0178 中间用逗号分开。点击上面按钮,在弹出的在线地图网页上找到你所在的位置"
-           "可以看到经纬度,然后手工输入;或点击你所在的位置,经纬度会出现在网页右上角文本框里,复制粘贴到这里。"
+    return "经度,纬度 比如 120.654,28.0178 "
+           "中间用逗号分开。点击上面按钮,在弹出的在线地图网页上找到你所在的位置"
+           "可以看到经纬度,然后手工输入;或点击你所在的位置,经纬度会出现在网页右上角文本框里,"
+           "复制粘贴到这里。"
            "如果网页没有自动打开请在浏览器里手工输入下面网址" +
            CoordinatePickerAddress();
 }
 
 std::string AltitudeHelpText()
 {
-    return "一般直接用0,海拔特别高需要设置一下,使用凌日凌月功能需要设置一下,不需要非常精确,误差小于500米一般不影响";
+    return "一般直接用0,海拔特别高需要设置一下,使用凌日凌月功能需要设置一下,不需要非常精确,"
+           "误差小于500米一般不影响";
 }
 
-std::filesystem::path SavedSiteFolder(const std::filesystem::path& appFolder) { return appFolder / "gcwz"; }
+std::filesystem::path SavedSiteFolder(const std::filesystem::path& appFolder)
+{
+    return appFolder / "gcwz";
+}
 
 std::string SavedSiteFileName(const std::string& siteName)
 {
@@ -129,7 +147,7 @@ std::string SavedSiteFileName(const std::string& siteName)
 bool SaveSite(const std::filesystem::path& folder, const SiteEntry& entry)
 {
     std::error_code ec;
-    std::filesystem::create_directory(folder, ec);  // a failure shows as a failed write
+    std::filesystem::create_directory(folder, ec); // a failure shows as a failed write
     return platform::WriteLinesAtomic(folder / SavedSiteFileName(entry.name),
                                       {entry.name, entry.coordinates, entry.altitude}, true);
 }
@@ -138,7 +156,8 @@ std::vector<std::string> ListSavedSiteNames(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (!name.empty() && name[0] != '.') names.push_back(std::move(name));
     }
@@ -149,7 +168,8 @@ std::vector<std::string> ListSavedSiteNames(const std::filesystem::path& folder)
 std::optional<std::vector<std::string>> LoadSiteLines(const std::filesystem::path& folder,
                                                       const std::string& fileName)
 {
-    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..")
+    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." ||
+        fileName == "..")
         return std::nullopt;
     std::optional<std::vector<std::string>> lines = platform::ReadLines(folder / fileName, true);
     if (lines && lines->size() > 3) lines->resize(3);
@@ -213,9 +233,13 @@ TInputjwdForm::TInputjwdForm(QWidget* parent, std::filesystem::path appFolder)
     Button2->setDefault(true);
     Button3 = button("Button3", 144, 448, 81, 25, "取消");
 
-    showMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+    showMessage = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text);
+    };
     openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
-    showTip = [this](const std::string& text) { TAutotsForm::ShowUnlessSuppressed(this, appFolder_, text); };
+    showTip = [this](const std::string& text) {
+        TAutotsForm::ShowUnlessSuppressed(this, appFolder_, text);
+    };
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -249,10 +273,14 @@ SiteEntry TInputjwdForm::CurrentEntry() const
 QLineEdit* TInputjwdForm::FieldFor(SiteField field) const
 {
     switch (field) {
-    case SiteField::Name: return Edit1;
-    case SiteField::Coordinates: return Edit2;
-    case SiteField::Altitude: return Edit3;
-    case SiteField::None: break;
+    case SiteField::Name:
+        return Edit1;
+    case SiteField::Coordinates:
+        return Edit2;
+    case SiteField::Altitude:
+        return Edit3;
+    case SiteField::None:
+        break;
     }
     return nullptr;
 }
@@ -291,28 +319,37 @@ void TInputjwdForm::Button2Click()
     accept();
 }
 
-void TInputjwdForm::Button3Click() { reject(); }
+void TInputjwdForm::Button3Click()
+{
+    reject();
+}
 
 void TInputjwdForm::Button4Click()
 {
-    showTip("此提示后会接着弹出在线地图网页,找到你所在的位置可以看到经纬度,然后手工输入;或点击你所在的位置,"
-            "经纬度会出现在网页右上角文本框里,复制粘贴到输入框中。如果网页没有自动打开请在浏览器里手工输入下面网址 " +
+    showTip("此提示后会接着弹出在线地图网页,找到你所在的位置可以看到经纬度,然后手工输入;"
+            "或点击你所在的位置,"
+            "经纬度会出现在网页右上角文本框里,"
+            "复制粘贴到输入框中。如果网页没有自动打开请在浏览器里手工输入下面网址 " +
             CoordinatePickerAddress());
     openUrl(Q(CoordinatePickerAddress()));
 }
 
 void TInputjwdForm::Button5Click()
 {
-    showMessage(QString::fromUtf8(
-        "由于地图有加密,直接在地图里获得的经纬度用于凌日凌月精度不够,需要使用下面方式获取:在凌日(月)路径地图里"
-        "找到合适的观测点,点击可以获得坐标,注意全部复制过来一定要包括'FZ'后面的。凌日(月)路径地图获得方法：先点 "
-        "凌月(日) 按钮,然后点列表里 点此查询附近凌月(日),在结果列表里点击具体一行,可以得到地图,文件保存在 "
-        "我的文档/眺穹 文件夹下。"));
+    showMessage(
+        QString::fromUtf8("由于地图有加密,直接在地图里获得的经纬度用于凌日凌月精度不够,"
+                          "需要使用下面方式获取:在凌日(月)路径地图里"
+                          "找到合适的观测点,点击可以获得坐标,注意全部复制过来一定要包括'FZ'"
+                          "后面的。凌日(月)路径地图获得方法：先点 "
+                          "凌月(日) 按钮,然后点列表里 "
+                          "点此查询附近凌月(日),在结果列表里点击具体一行,可以得到地图,文件保存在 "
+                          "我的文档/眺穹 文件夹下。"));
 }
 
 void TInputjwdForm::ComboBox1Change()
 {
-    const std::optional<std::vector<std::string>> lines = LoadSiteLines(siteFolder_, S(ComboBox1->currentText()));
+    const std::optional<std::vector<std::string>> lines =
+        LoadSiteLines(siteFolder_, S(ComboBox1->currentText()));
     QLineEdit* fields[] = {Edit1, Edit2, Edit3};
     const size_t n = lines ? lines->size() : 0;
     for (size_t i = 0; i < n; ++i) fields[i]->setText(Q((*lines)[i]));

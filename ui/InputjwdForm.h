@@ -27,8 +27,8 @@ namespace ui {
 // What the user typed, UTF-8.
 struct SiteEntry {
     std::string name;
-    std::string coordinates;  // "lon,lat" optionally followed by "FZ(dx,dy)"
-    std::string altitude;     // km
+    std::string coordinates; // "lon,lat" optionally followed by "FZ(dx,dy)"
+    std::string altitude;    // km
 };
 
 enum class SiteField { None, Name, Coordinates, Altitude };
@@ -82,11 +82,11 @@ public:
     const std::string& AltitudeText() const { return altitudeText_; }
 
     // Handlers, public so the window and the tests can drive them.
-    void Button1Click();  // 保存
-    void Button2Click();  // 确定
-    void Button3Click();  // 取消
-    void Button4Click();  // 点此打开地图选择
-    void Button5Click();  // 凌日凌月准确经纬度获得
+    void Button1Click(); // 保存
+    void Button2Click(); // 确定
+    void Button3Click(); // 取消
+    void Button4Click(); // 点此打开地图选择
+    void Button5Click(); // 凌日凌月准确经纬度获得
     void ComboBox1Change();
     void ListSavedSites();
 
@@ -96,9 +96,9 @@ public:
     std::function<void(const std::string&)> showTip;
 
     QComboBox* ComboBox1;
-    QLineEdit* Edit1;  // site name
-    QLineEdit* Edit2;  // coordinates
-    QLineEdit* Edit3;  // altitude
+    QLineEdit* Edit1; // site name
+    QLineEdit* Edit2; // coordinates
+    QLineEdit* Edit3; // altitude
     QPlainTextEdit* Memo1;
     QPlainTextEdit* Memo2;
     QPushButton* Button1;

@@ -1,5 +1,5 @@
-#include "ui/Controls.h"
 #include "ui/MainForm.h"
+#include "ui/Controls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -38,7 +38,10 @@ namespace {
 constexpr int kImage2Left = 749;
 constexpr int kClientHeight = 723;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // Faces as the designer asked for them, then the CJK font the set-up installs.
 QFont FontOf(const char* face, int pixels)
@@ -50,9 +53,10 @@ QFont FontOf(const char* face, int pixels)
     return f;
 }
 
-}  // namespace
+} // namespace
 
-BitmapView::BitmapView(const platform::Bitmap32& bitmap, QWidget* parent) : QWidget(parent), bitmap_(bitmap)
+BitmapView::BitmapView(const platform::Bitmap32& bitmap, QWidget* parent)
+    : QWidget(parent), bitmap_(bitmap)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -78,7 +82,8 @@ void BitmapView::mousePressEvent(QMouseEvent*)
 
 TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       env_(std::move(environment))
 {
     mapFrame.SetSize(charts::kMapWidth, charts::kMapHeight);
@@ -98,7 +103,8 @@ TMainForm::~TMainForm()
 void TMainForm::BuildControls()
 {
     setObjectName("MainForm");
-    setWindowTitle(QString::fromUtf8("眺穹之空间站追踪 V3.0  ") + QString::fromUtf8(TQ_WEB_ADDRESS));
+    setWindowTitle(QString::fromUtf8("眺穹之空间站追踪 V3.0  ") +
+                   QString::fromUtf8(TQ_WEB_ADDRESS));
     setFont(FontOf("MS Sans Serif", 11));
     const QFont labelFont = FontOf("宋体", 13);
     const QFont checkFont = FontOf("宋体", 12);
@@ -108,9 +114,8 @@ void TMainForm::BuildControls()
         member->setFont(labelFont);
         member->adjustSize();
     };
-    auto button = [&](QPushButton*& member, const char* name, int x, int y, int w, int h, const char* text) {
-        member = PlaceButton(this, name, x, y, w, h, text);
-    };
+    auto button = [&](QPushButton*& member, const char* name, int x, int y, int w, int h,
+                      const char* text) { member = PlaceButton(this, name, x, y, w, h, text); };
     auto speedButton = [&](QToolButton*& member, const char* name, int x, const char* text) {
         member = new QToolButton(this);
         member->setObjectName(name);
@@ -218,10 +223,11 @@ void TMainForm::BuildControls()
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int index) { ComboBox1Change(index); });
-    connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int, int) { StringGrid1Click(); });
+    connect(StringGrid1, &QTableWidget::cellClicked, this,
+            [this](int, int) { StringGrid1Click(); });
     connect(Image2, &BitmapView::pressed, this, [this] { Image2MouseDown(); });
 
-    setFixedSize(1028, kClientHeight);  // as designed; FormCreate narrows it to the picture area
+    setFixedSize(1028, kClientHeight); // as designed; FormCreate narrows it to the picture area
 }
 
 // ---------------------------------------------------------------------------------------
@@ -229,9 +235,10 @@ void TMainForm::BuildControls()
 
 bool TMainForm::FormCreate()
 {
-    state.appFolder = env_.appFolder.empty()
-                          ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
-                          : env_.appFolder;
+    state.appFolder =
+        env_.appFolder.empty()
+            ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
+            : env_.appFolder;
     setFixedSize(kImage2Left + charts::kPictureWidth + 8, kClientHeight);
     state.elementSource.clear();
 
@@ -292,8 +299,7 @@ bool TMainForm::FormCreate()
     aboutPicture = charts::MakeAboutPicture();
     chart->aboutPicture = &aboutPicture;
 
-    if (!charts::LoadStarCatalog(state.appFolder / "xs.dat", catalog))
-        catalog.records.clear();
+    if (!charts::LoadStarCatalog(state.appFolder / "xs.dat", catalog)) catalog.records.clear();
     sky = charts::BuildSkyChart(state.appFolder / "xzcn.dat", state.appFolder / "zx.dat", catalog);
     chart->catalog = &catalog;
     return true;
@@ -367,13 +373,26 @@ void TMainForm::HandleMessage(int message, long long wParam)
         return;
     }
     switch (message) {
-    case UM_RECOMPUTE: RecomputeMessage(); break;
-    case UM_DOWNLOAD_DONE: ShowDownloadOutcome(); break;
-    case UM_DOWNLOAD_BUSY: DownloadBusyMessage(); break;
-    case UM_AUTO_UPDATE: AutoUpdateMessage(); break;
-    case UM_NOTICE_RECEIVED: NoticeReceivedMessage(); break;
-    case UM_ROW_SELECTED: RowSelected(int(wParam)); break;
-    default: break;
+    case UM_RECOMPUTE:
+        RecomputeMessage();
+        break;
+    case UM_DOWNLOAD_DONE:
+        ShowDownloadOutcome();
+        break;
+    case UM_DOWNLOAD_BUSY:
+        DownloadBusyMessage();
+        break;
+    case UM_AUTO_UPDATE:
+        AutoUpdateMessage();
+        break;
+    case UM_NOTICE_RECEIVED:
+        NoticeReceivedMessage();
+        break;
+    case UM_ROW_SELECTED:
+        RowSelected(int(wParam));
+        break;
+    default:
+        break;
     }
 }
 
@@ -410,7 +429,8 @@ void TMainForm::Button8Click()
 {
     const std::string address = std::string(TQ_WEB_ADDRESS) + "/qvt/gl.htm";
     OpenUrl(QUrl(Q(address)));
-    Message(QString::fromUtf8("如果网页没有自动打开,请在浏览器地址栏里手工输入下面网页访问 ") + Q(address));
+    Message(QString::fromUtf8("如果网页没有自动打开,请在浏览器地址栏里手工输入下面网页访问 ") +
+            Q(address));
 }
 
 void TMainForm::Button14Click()
@@ -515,7 +535,8 @@ void TMainForm::RefreshTargetNames()
 {
     const QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
-    for (const std::string& name : tracking::TargetNames(state.elementList)) ComboBox1->addItem(Q(name));
+    for (const std::string& name : tracking::TargetNames(state.elementList))
+        ComboBox1->addItem(Q(name));
     const int index = std::clamp(state.currentTarget, 0, std::max(0, ComboBox1->count() - 1));
     ComboBox1->setCurrentIndex(index);
     chart->targetName = ComboBox1->currentText().toStdString();
@@ -529,7 +550,7 @@ bool TMainForm::HasObjects() const
 bool TMainForm::RebuildTrackingObjects()
 {
     tracking::FreeTrackingObjects(state);
-    lastFailure_.clear();  // new elements: their failures are news again
+    lastFailure_.clear(); // new elements: their failures are news again
     return Guarded("build", [this] { tracking::BuildTrackingObjects(state); });
 }
 
@@ -543,7 +564,8 @@ bool TMainForm::Guarded(const char* what, const std::function<void()>& work)
         const std::string key = std::string(what) + e.what();
         if (key != lastFailure_) {
             lastFailure_ = key;
-            Message(QString::fromUtf8("当前轨道参数无法计算空间站位置,请点 手动刷新 按钮获取最新轨道参数。(") +
+            Message(QString::fromUtf8(
+                        "当前轨道参数无法计算空间站位置,请点 手动刷新 按钮获取最新轨道参数。(") +
                     QString::fromUtf8(e.what()) + ")");
         }
         return false;
@@ -556,7 +578,8 @@ void TMainForm::Message(const QString& text)
         env_.showMessage(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, isVisible() ? this : nullptr);
+    QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok,
+                    isVisible() ? this : nullptr);
     box.exec();
 }
 
@@ -605,4 +628,4 @@ void TMainForm::FillGrid(const predict::Grid& grid)
     }
 }
 
-}  // namespace ui
+} // namespace ui

@@ -79,18 +79,19 @@ private:
 // What the window needs from outside that tests replace: where the files lie, where the
 // data server answers, and the interactions that would otherwise wait for a user.
 struct MainFormEnvironment {
-    std::filesystem::path appFolder;  // empty: the folder of the running program
-    QString documentsFolder;          // empty: the user's documents folder
-    std::string dataHost;             // empty: the built-in data server
+    std::filesystem::path appFolder; // empty: the folder of the running program
+    QString documentsFolder;         // empty: the user's documents folder
+    std::string dataHost;            // empty: the built-in data server
     uint16_t dataPort = 80;
-    std::string noticeModulus;        // empty: the built-in key
-    std::function<void(const QString&)> showMessage;               // empty: a message box
-    std::function<bool(const QUrl&)> openUrl;                       // empty: the desktop's browser
-    std::function<QString(const QString& suggestedName)> saveFile;  // empty: SaveDialog1; "" = cancelled
-    std::function<void(const std::string&)> showTip;                // empty: TAutotsForm unless suppressed
-    getgdgsthread::Fetch fetchElements;  // empty: the element list from the data server
-    Sjthread::Fetch fetchNotice;         // empty: the notice page from the data server
-    std::function<double()> now;         // empty: the system clock (local date value)
+    std::string noticeModulus;                       // empty: the built-in key
+    std::function<void(const QString&)> showMessage; // empty: a message box
+    std::function<bool(const QUrl&)> openUrl;        // empty: the desktop's browser
+    std::function<QString(const QString& suggestedName)>
+        saveFile;                                    // empty: SaveDialog1; "" = cancelled
+    std::function<void(const std::string&)> showTip; // empty: TAutotsForm unless suppressed
+    getgdgsthread::Fetch fetchElements;              // empty: the element list from the data server
+    Sjthread::Fetch fetchNotice;                     // empty: the notice page from the data server
+    std::function<double()> now;                     // empty: the system clock (local date value)
 };
 
 class TMainForm : public QWidget {
@@ -119,17 +120,17 @@ public:
     void FormClose();
     void FormDestroy();
     void Timer1Timer();
-    void Button4Click();   // redraw the world map for the time in Edit1
-    void Button5Click();   // enable Timer1
-    void Button6Click();   // pass list
-    void Button7Click();   // nearby lunar transits
-    void Button8Click();   // help page
-    void Button10Click();  // position dialog
-    void Button11Click();  // back to real time
-    void Button12Click();  // save the picture
-    void Button13Click();  // about box
-    void Button14Click();  // element download
-    void Button15Click();  // nearby solar transits
+    void Button4Click();  // redraw the world map for the time in Edit1
+    void Button5Click();  // enable Timer1
+    void Button6Click();  // pass list
+    void Button7Click();  // nearby lunar transits
+    void Button8Click();  // help page
+    void Button10Click(); // position dialog
+    void Button11Click(); // back to real time
+    void Button12Click(); // save the picture
+    void Button13Click(); // about box
+    void Button14Click(); // element download
+    void Button15Click(); // nearby solar transits
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -149,8 +150,8 @@ public:
     int GridRowCount() const;
 
     // Visible controls, under their designer names.
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10,
-        *Label11, *Label12, *Label13, *Label14, *Label15;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
+        *Label10, *Label11, *Label12, *Label13, *Label14, *Label15;
     QPushButton *Button8, *Button10, *Button11, *Button12, *Button13, *Button14;
     QLineEdit* Edit1;
     QComboBox* ComboBox1;
@@ -165,13 +166,13 @@ public:
     tracking::TrackingState state;
     charts::StarCatalog catalog;
     charts::SkyChart sky;
-    std::unique_ptr<charts::ChartState> chart;  // holds viewMode, selectedRow, replayTime
+    std::unique_ptr<charts::ChartState> chart; // holds viewMode, selectedRow, replayTime
     predict::EventList eventList;
     predict::CentreLine centreLine;
     charts::WorldMap worldMap;
     charts::MapLayers mapLayers;
-    platform::Bitmap32 mapFrame;        // what Image1 shows
-    platform::Bitmap32 pictureArea;     // what Image2 shows
+    platform::Bitmap32 mapFrame;    // what Image1 shows
+    platform::Bitmap32 pictureArea; // what Image2 shows
     platform::Bitmap32 doubleSizeCanvas;
     platform::Bitmap32 aboutPicture;
 
@@ -250,4 +251,4 @@ private:
     std::unique_ptr<WorkerReceiverGuard> receiver_;
 };
 
-}  // namespace ui
+} // namespace ui

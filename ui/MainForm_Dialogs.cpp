@@ -99,4 +99,4 @@ void TMainForm::RunWithProgress(const std::function<void(predict::Progress&)>& w
     work(progress);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -27,9 +27,10 @@ void TMainForm::StartElementDownload()
     // Disabled at once rather than when the busy message arrives, so that a second click
     // in between cannot start a second download.
     Button14->setEnabled(false);
-    getgdgsthread::Fetch fetch = env_.fetchElements
-                                     ? env_.fetchElements
-                                     : getgdgsthread::NetworkFetch(state.dataHost, env_.dataPort, state.requestLine);
+    getgdgsthread::Fetch fetch =
+        env_.fetchElements
+            ? env_.fetchElements
+            : getgdgsthread::NetworkFetch(state.dataHost, env_.dataPort, state.requestLine);
     getgdgsthread::Start(receiver_->Get(), downloadMailbox_, std::move(fetch));
 }
 
@@ -37,13 +38,15 @@ void TMainForm::ShowDownloadOutcome()
 {
     Button14->setEnabled(true);
     std::optional<netservice::ElementListResult> delivered = downloadMailbox_->Take();
-    if (!delivered) return;  // every result is handled by the message that announced it
+    if (!delivered) return; // every result is handled by the message that announced it
     downloadResult = delivered->code;
     bool saveFailed = false;
     if (downloadResult == netservice::download::kOk) {
         const netservice::ApplyOutcome applied = netservice::ApplyElementList(
             delivered->lines, ComboBox1->currentIndex(),
-            [this](const std::vector<std::string>& list, int k) { return tracking::LoadTarget(state, list, k); },
+            [this](const std::vector<std::string>& list, int k) {
+                return tracking::LoadTarget(state, list, k);
+            },
             state.appFolder / "kjz.dat");
         downloadResult = applied.result;
         if (downloadResult == netservice::download::kOk) {
@@ -76,7 +79,8 @@ void TMainForm::ShowDownloadOutcome()
 
 void TMainForm::StartNoticeFetch()
 {
-    Sjthread::Fetch fetch = env_.fetchNotice ? env_.fetchNotice : Sjthread::NetworkFetch(state.dataHost, env_.dataPort);
+    Sjthread::Fetch fetch =
+        env_.fetchNotice ? env_.fetchNotice : Sjthread::NetworkFetch(state.dataHost, env_.dataPort);
     Sjthread::Start(receiver_->Get(), noticeMailbox_, std::move(fetch));
 }
 
@@ -99,7 +103,8 @@ void TMainForm::ShowUpgradeNotice()
     if (!d.accepted) return;
     TSjForm& dialog = SjForm();
     dialog.SetNotice(d);
-    if (d.writeCache) platform::WriteFileAtomic(cacheFile, netservice::CacheFileBytes(d));  // failure ignored
+    if (d.writeCache)
+        platform::WriteFileAtomic(cacheFile, netservice::CacheFileBytes(d)); // failure ignored
     if (!d.showDialog) return;
 
     const bool timerWasActive = Timer1->isActive();
@@ -124,13 +129,13 @@ void TMainForm::ShowUpgradeNotice()
 void TMainForm::ApplyServerBlock()
 {
     if (!noticeBuffer) return;
-    const netservice::ServerBlockDecision s =
-        netservice::DecideServerBlock(*noticeBuffer, NoticeModulus(), state.dataHost, state.requestLine,
-                                      state.dataTag, CheckBox2->isChecked(), Button14->isEnabled());
+    const netservice::ServerBlockDecision s = netservice::DecideServerBlock(
+        *noticeBuffer, NoticeModulus(), state.dataHost, state.requestLine, state.dataTag,
+        CheckBox2->isChecked(), Button14->isEnabled());
     if (!s.accepted || !s.changed) return;
     state.dataTag = s.newDataTag;
     tracking::SaveSettings(state);
     if (s.startDownload) StartElementDownload();
 }
 
-}  // namespace ui
+} // namespace ui

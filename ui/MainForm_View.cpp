@@ -35,12 +35,15 @@ constexpr const char* kNearbySolarQuery = "点此查询附近的凌日";
 constexpr const char* kNearbyLunarQuery = "点此查询附近的凌月";
 
 constexpr const char* kMapTipText =
-    "接着会打开地图网页,在地图里会显示凌日点的路径,在这个路径上找到合适的地点,将地图放大到最大(需要准确到10米级),"
-    "点击得到经纬度,按软件界面上 设置观测位置 按钮修改成这个新的位置,然后再点 凌日 按钮得到准确的凌日细节信息。"
+    "接着会打开地图网页,在地图里会显示凌日点的路径,在这个路径上找到合适的地点,将地图放大到最大("
+    "需要准确到10米级),"
+    "点击得到经纬度,按软件界面上 设置观测位置 按钮修改成这个新的位置,然后再点 凌日 "
+    "按钮得到准确的凌日细节信息。"
     "可以将此网页文件通过微信等发送到手机上用浏览器打开查看, 找到合适的观测点点击定位,"
-    "然后点击定位标记可以打开百度地图APP导航到标记点。文件路径如下(我的文档 文件夹下 眺穹 文件夹里) ";
+    "然后点击定位标记可以打开百度地图APP导航到标记点。文件路径如下(我的文档 文件夹下 眺穹 "
+    "文件夹里) ";
 
-}  // namespace
+} // namespace
 
 TimerPause::TimerPause(QTimer& timer) : timer_(timer), wasActive_(timer.isActive())
 {
@@ -123,7 +126,8 @@ void TMainForm::Timer1Timer()
         SetEdit1(c.replayTime);
         Button4Click();
         DrawPicture(c.replayTime, true);
-        if (const predict::EventRecord* row = c.Row(c.selectedRow); row && c.replayTime >= row->endTime) {
+        if (const predict::EventRecord* row = c.Row(c.selectedRow);
+            row && c.replayTime >= row->endTime) {
             c.replayTime = row->startTime;
             SetEdit1(c.replayTime);
         }
@@ -164,7 +168,8 @@ void TMainForm::Button12Click()
     if (path.isEmpty()) return;
     bool saved = false;
     Guarded("save", [&] {
-        saved = charts::SavePicture(*chart, pictureArea, doubleSizeCanvas, std::filesystem::path(path.toStdString()));
+        saved = charts::SavePicture(*chart, pictureArea, doubleSizeCanvas,
+                                    std::filesystem::path(path.toStdString()));
     });
     if (!saved) Message(QString::fromUtf8("保存文件失败"));
 }
@@ -175,13 +180,14 @@ void TMainForm::Button12Click()
 void TMainForm::SetListMode(charts::ListKind kind)
 {
     chart->listKind = kind;
-    QToolButton* down = kind == charts::ListKind::Passes ? SpeedButton3
+    QToolButton* down = kind == charts::ListKind::Passes  ? SpeedButton3
                         : kind == charts::ListKind::Solar ? SpeedButton1
-                                                           : SpeedButton2;
+                                                          : SpeedButton2;
     down->setChecked(true);
-    const char* caption = kind == charts::ListKind::Passes  ? "过境列表(点击列表中相应条目右侧会显示预报详情)"
-                          : kind == charts::ListKind::Solar ? "凌日列表(点击列表中相应条目右侧会显示预报详情)"
-                                                            : "凌月列表(点击列表中相应条目右侧会显示预报详情)";
+    const char* caption =
+        kind == charts::ListKind::Passes ? "过境列表(点击列表中相应条目右侧会显示预报详情)"
+        : kind == charts::ListKind::Solar ? "凌日列表(点击列表中相应条目右侧会显示预报详情)"
+                                          : "凌月列表(点击列表中相应条目右侧会显示预报详情)";
     Label6->setText(QString::fromUtf8(caption));
     Label6->adjustSize();
     CheckBox1->setVisible(kind == charts::ListKind::Passes);
@@ -268,8 +274,8 @@ void TMainForm::NearbyList(bool solar)
         if (!HasObjects()) throw std::runtime_error("no element set");
         auto c = predict::ContextOf(state);
         RunWithProgress([&](predict::Progress& progress) {
-            predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, centreLine,
-                                    eventList, progress);
+            predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm,
+                                    centreLine, eventList, progress);
         });
         grid = predict::NearbyListCells(c, body, eventList);
     });
@@ -285,7 +291,7 @@ void TMainForm::NearbyList(bool solar)
 
 void TMainForm::StringGrid1Click()
 {
-    const int r = StringGrid1->currentRow() + 1;  // the header is row 0
+    const int r = StringGrid1->currentRow() + 1; // the header is row 0
     if (r > 0) PostMessage(UM_ROW_SELECTED, r);
 }
 
@@ -363,16 +369,18 @@ void TMainForm::SelectTransitRow(int r, bool solar)
     chart->selectedRow = a;
     SetEdit1(row.riseTime);
     const auto kind = solar ? mappages::TransitKind::Solar : mappages::TransitKind::Lunar;
-    const std::string path = mappages::MapPagePath(DocumentsFolder().toStdString(),
-                                                   ComboBox1->currentText().toStdString(), kind, row.peakTime);
+    const std::string path =
+        mappages::MapPagePath(DocumentsFolder().toStdString(),
+                              ComboBox1->currentText().toStdString(), kind, row.peakTime);
     // The grid's date and time name the crossing; a lunar row's " 白天" suffix would not read
     // back as a time, so the row's own instant stands in then (it is the same second).
     const auto shown = platform::TextToDateTime(GridText(r, 0) + " " + GridText(r, 1));
     const double time = shown ? *shown : row.peakTime;
     const mappages::MapSite site{state.siteLongitude, state.siteLatitude};
-    const auto result = mappages::WriteTransitMap(centreLine, site, solar ? "附近的凌日" : "附近的凌月", time, path,
-                                                  kind, TQ_WEB_ADDRESS);
-    if (result == mappages::PageResult::SaveFailed) Message(QString::fromUtf8(mappages::kSaveFailedMessage));
+    const auto result = mappages::WriteTransitMap(
+        centreLine, site, solar ? "附近的凌日" : "附近的凌月", time, path, kind, TQ_WEB_ADDRESS);
+    if (result == mappages::PageResult::SaveFailed)
+        Message(QString::fromUtf8(mappages::kSaveFailedMessage));
     mapPagePath = path;
 }
 
@@ -383,4 +391,4 @@ void TMainForm::Image2MouseDown()
     OpenUrl(QUrl::fromLocalFile(QString::fromStdString(mapPagePath)));
 }
 
-}  // namespace ui
+} // namespace ui

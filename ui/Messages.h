@@ -40,8 +40,7 @@ private:
 // thread. Workers post only to the main window, which lives until the process ends.
 inline void PostMessageTo(QObject* receiver, int message, long long wParam = 0)
 {
-    if (receiver)
-        QCoreApplication::postEvent(receiver, new MessageEvent(message, wParam));
+    if (receiver) QCoreApplication::postEvent(receiver, new MessageEvent(message, wParam));
 }
 
-}  // namespace ui
+} // namespace ui

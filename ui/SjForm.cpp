@@ -1,5 +1,5 @@
-#include "ui/Controls.h"
 #include "ui/SjForm.h"
+#include "ui/Controls.h"
 
 #include "netservice/UpgradeNotice.h"
 #include "tracking/TrackingState.h"
@@ -53,7 +53,9 @@ TSjForm::TSjForm(QWidget* parent)
     Button2 = button("Button2", 16, 241, "不再提示这次升级");
     Button3 = button("Button3", 192, 241, "下次提示");
 
-    showMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+    showMessage = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text);
+    };
     openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -76,16 +78,21 @@ void TSjForm::SetNotice(const std::string& currentVersion, const std::string& la
 
 void TSjForm::SetNotice(const netservice::UpgradeNoticeDecision& decision)
 {
-    SetNotice(decision.currentVersionText, decision.latestText, decision.noticeText, decision.forced);
+    SetNotice(decision.currentVersionText, decision.latestText, decision.noticeText,
+              decision.forced);
     if (!decision.upgradePage.empty()) upgradePage_ = decision.upgradePage;
 }
 
 void TSjForm::SetMustUpgrade(int latestVersion, const std::string& noticeText)
 {
-    SetNotice(std::to_string(tracking::programVersion), std::to_string(latestVersion), noticeText, true);
+    SetNotice(std::to_string(tracking::programVersion), std::to_string(latestVersion), noticeText,
+              true);
 }
 
-bool TSjForm::Forced() const { return !Label5->isHidden(); }
+bool TSjForm::Forced() const
+{
+    return !Label5->isHidden();
+}
 
 void TSjForm::Button1Click()
 {

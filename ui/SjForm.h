@@ -40,18 +40,18 @@ public:
     // 0 until a button sets it; kept across showings within one run.
     int Choice() const { return choice_; }
 
-    void Button1Click();  // 访问升级网页
-    void Button2Click();  // 不再提示这次升级
-    void Button3Click();  // 下次提示
+    void Button1Click(); // 访问升级网页
+    void Button2Click(); // 不再提示这次升级
+    void Button3Click(); // 下次提示
 
     std::function<void(const QString&)> showMessage;
     std::function<void(const QString&)> openUrl;
 
     QLabel* Label1;
     QLabel* Label2;
-    QLabel* Label3;  // current version
-    QLabel* Label4;  // latest version
-    QLabel* Label5;  // must-upgrade warning
+    QLabel* Label3; // current version
+    QLabel* Label4; // latest version
+    QLabel* Label5; // must-upgrade warning
     QLabel* Label6;
     QPlainTextEdit* Memo1;
     QPushButton* Button1;

@@ -12,8 +12,8 @@
 namespace ui {
 
 TWaitForm::TWaitForm(QWidget* mainWindow, QTimer* timer1)
-    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       mainWindow_(mainWindow), timer1_(timer1)
 {
     setObjectName("WaitForm");
@@ -55,7 +55,8 @@ void TWaitForm::Begin(int maximum)
 
 void TWaitForm::Step()
 {
-    if (ProgressBar1->value() < ProgressBar1->maximum()) ProgressBar1->setValue(ProgressBar1->value() + 1);
+    if (ProgressBar1->value() < ProgressBar1->maximum())
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
     repaint();
     QCoreApplication::processEvents();
 }
@@ -75,7 +76,7 @@ void TWaitForm::closeEvent(QCloseEvent* event)
     if (closing_)
         event->accept();
     else
-        event->ignore();  // the user cannot close it while the search runs
+        event->ignore(); // the user cannot close it while the search runs
 }
 
 void TWaitForm::showEvent(QShowEvent* event)

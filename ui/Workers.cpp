@@ -21,15 +21,16 @@ void WorkerReceiver::Detach()
     receiver_ = nullptr;
 }
 
-getgdgsthread::Fetch getgdgsthread::NetworkFetch(std::string host, uint16_t port, std::string requestLine)
+getgdgsthread::Fetch getgdgsthread::NetworkFetch(std::string host, uint16_t port,
+                                                 std::string requestLine)
 {
     return [host = std::move(host), port, requestLine = std::move(requestLine)] {
         return netservice::FetchElementList(host, port, requestLine);
     };
 }
 
-void getgdgsthread::Start(std::shared_ptr<WorkerReceiver> receiver, std::shared_ptr<DownloadMailbox> mailbox,
-                          Fetch fetch)
+void getgdgsthread::Start(std::shared_ptr<WorkerReceiver> receiver,
+                          std::shared_ptr<DownloadMailbox> mailbox, Fetch fetch)
 {
     auto job = [receiver, mailbox, fetch = std::move(fetch)] {
         receiver->Post(UM_DOWNLOAD_BUSY);
@@ -58,14 +59,16 @@ Sjthread::Fetch Sjthread::NetworkFetch(std::string host, uint16_t port)
     return [host = std::move(host), port] { return netservice::FetchNotice(host, port); };
 }
 
-void Sjthread::Start(std::shared_ptr<WorkerReceiver> receiver, std::shared_ptr<NoticeMailbox> mailbox, Fetch fetch)
+void Sjthread::Start(std::shared_ptr<WorkerReceiver> receiver,
+                     std::shared_ptr<NoticeMailbox> mailbox, Fetch fetch)
 {
-    auto job = [receiver = std::move(receiver), mailbox = std::move(mailbox), fetch = std::move(fetch)] {
+    auto job = [receiver = std::move(receiver), mailbox = std::move(mailbox),
+                fetch = std::move(fetch)] {
         netservice::NoticeFetchResult result;
         try {
             result = fetch();
         } catch (...) {
-            return;  // as a network failure: silent, the next recompute tries again
+            return; // as a network failure: silent, the next recompute tries again
         }
         if (result.code != 1) return;
         mailbox->Put(std::move(result));

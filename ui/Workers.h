@@ -42,7 +42,10 @@ private:
 // A member of the receiving window: detaches when the window is destroyed.
 class WorkerReceiverGuard {
 public:
-    explicit WorkerReceiverGuard(QObject* receiver) : receiver_(std::make_shared<WorkerReceiver>(receiver)) {}
+    explicit WorkerReceiverGuard(QObject* receiver)
+        : receiver_(std::make_shared<WorkerReceiver>(receiver))
+    {
+    }
     ~WorkerReceiverGuard() { receiver_->Detach(); }
     WorkerReceiverGuard(const WorkerReceiverGuard&) = delete;
     WorkerReceiverGuard& operator=(const WorkerReceiverGuard&) = delete;
@@ -84,8 +87,8 @@ class getgdgsthread {
 public:
     using Fetch = std::function<netservice::ElementListResult()>;
     static Fetch NetworkFetch(std::string host, uint16_t port, std::string requestLine);
-    static void Start(std::shared_ptr<WorkerReceiver> receiver, std::shared_ptr<DownloadMailbox> mailbox,
-                      Fetch fetch);
+    static void Start(std::shared_ptr<WorkerReceiver> receiver,
+                      std::shared_ptr<DownloadMailbox> mailbox, Fetch fetch);
 };
 
 // Upgrade notice: runs the fetch; when a reply arrived (code 1) puts it and posts
@@ -94,8 +97,8 @@ class Sjthread {
 public:
     using Fetch = std::function<netservice::NoticeFetchResult()>;
     static Fetch NetworkFetch(std::string host, uint16_t port);
-    static void Start(std::shared_ptr<WorkerReceiver> receiver, std::shared_ptr<NoticeMailbox> mailbox,
-                      Fetch fetch);
+    static void Start(std::shared_ptr<WorkerReceiver> receiver,
+                      std::shared_ptr<NoticeMailbox> mailbox, Fetch fetch);
 };
 
 } // namespace ui

@@ -52,14 +52,17 @@ orbit::DateTime ParseIso(const std::string& s)
 
 int BodyIndex(const std::string& name)
 {
-    static const std::map<std::string, int> index = {
-        {"earth", 0}, {"mercury", 1}, {"venus", 2},  {"mars", 3},
-        {"jupiter", 4}, {"saturn", 5}, {"uranus", 6}, {"neptune", 7}};
+    static const std::map<std::string, int> index = {{"earth", 0},  {"mercury", 1}, {"venus", 2},
+                                                     {"mars", 3},   {"jupiter", 4}, {"saturn", 5},
+                                                     {"uranus", 6}, {"neptune", 7}};
     const auto it = index.find(name);
     return it == index.end() ? -1 : it->second;
 }
 
-long double AngleDiff(long double a, long double b) { return std::remainder(a - b, kTwoPi); }
+long double AngleDiff(long double a, long double b)
+{
+    return std::remainder(a - b, kTwoPi);
+}
 
 long double Separation(const SphericalPosition& a, const SphericalPosition& b)
 {
@@ -82,9 +85,12 @@ TEST(PlanetSeries, MatchesTruncatedReference)
         const int body = BodyIndex(r.body);
         if (body < 0) continue;
         int n;
-        if (r.source == "truncated") n = -1;
-        else if (r.source == "truncated_n10") n = 10;
-        else continue;
+        if (r.source == "truncated")
+            n = -1;
+        else if (r.source == "truncated_n10")
+            n = 10;
+        else
+            continue;
         SCOPED_TRACE(r.time + " " + r.body + " " + r.source);
         EXPECT_NEAR(double(AngleDiff(PlanetSeries(body, 0, r.T, n), r.lon)), 0.0, double(tol));
         EXPECT_NEAR(double(PlanetSeries(body, 1, r.T, n)), double(r.lat), double(tol));
@@ -272,11 +278,11 @@ TEST(HorizontalFromEquatorial, MeridianAndHorizonDirections)
         long double lstHours, latDeg, decDeg, azDeg, altDeg;
     };
     // Azimuth counts from the south through the west.
-    for (const Case& c : {Case{lst, 40, 10, 0, 60}, Case{lst, 40, 60, 180, 70},
-                          Case{lst, -30, -60, 0, 60}, Case{lst, -30, 0, 180, 60},
-                          Case{lst + 6, 0, 0, 90, 0},
-                          Case{lst - 6, 0, 0, -90, 0}}) {
-        const SphericalPosition h = HorizontalFromEquatorial(c.lstHours, c.latDeg, {ra, c.decDeg * deg, 2});
+    for (const Case& c :
+         {Case{lst, 40, 10, 0, 60}, Case{lst, 40, 60, 180, 70}, Case{lst, -30, -60, 0, 60},
+          Case{lst, -30, 0, 180, 60}, Case{lst + 6, 0, 0, 90, 0}, Case{lst - 6, 0, 0, -90, 0}}) {
+        const SphericalPosition h =
+            HorizontalFromEquatorial(c.lstHours, c.latDeg, {ra, c.decDeg * deg, 2});
         EXPECT_NEAR(double(std::remainder(h.angle1 - c.azDeg * deg, kTwoPi)), 0.0, 1e-15);
         EXPECT_NEAR(double(h.angle2 / deg), double(c.altDeg), 1e-12);
         EXPECT_EQ(h.distance, 2.0L);
@@ -292,7 +298,8 @@ TEST(SunHorizontalLocal, NoonOfTheZoneMeridian)
     // December solstice the Sun stands about 0.5 deg past the meridian (equation of time
     // +2 min) at 90 - 28 - 23.44 deg. A zone applied the wrong way puts it below the horizon.
     const Site site{120, 28, 0, 8};
-    const SphericalPosition h = SunHorizontalLocal(orbit::DateTime(2026, 12, 21, 12, 0, 0), 10, site);
+    const SphericalPosition h =
+        SunHorizontalLocal(orbit::DateTime(2026, 12, 21, 12, 0, 0), 10, site);
     const long double deg = kPi / 180;
     EXPECT_NEAR(double(h.angle2 / deg), 90 - 28 - 23.44, 0.05);
     EXPECT_LT(std::fabs(double(h.angle1 / deg)), 2.0);
@@ -310,7 +317,8 @@ TEST(MoonTopocentric, ParallaxFollowsTheSiteGeometry)
     // distance seen from the site along the site vector.
     const long double zTopo = Separation(topo, siteVec);
     const long double p = Separation(geo, topo);
-    EXPECT_NEAR(double(std::sin(p)), double(siteVec.distance * std::sin(zTopo) / geo.distance), 1e-12);
+    EXPECT_NEAR(double(std::sin(p)), double(siteVec.distance * std::sin(zTopo) / geo.distance),
+                1e-12);
     EXPECT_GT(p, 0.5L * kPi / 180); // about a degree of parallax at that hour
     const long double d2 = geo.distance * geo.distance + siteVec.distance * siteVec.distance -
                            2 * geo.distance * siteVec.distance * std::cos(Separation(geo, siteVec));
@@ -320,8 +328,8 @@ TEST(MoonTopocentric, ParallaxFollowsTheSiteGeometry)
 TEST(SiteVector, EllipsoidRadius)
 {
     EXPECT_NEAR(double(SiteVector(0, 0, 0).distance), 6378.135, 1e-9);
-    EXPECT_NEAR(double(SiteVector(90, 0, 0.5).distance), 6378.135 * (1 - 0.003352779454167505) + 0.5,
-                1e-9);
+    EXPECT_NEAR(double(SiteVector(90, 0, 0.5).distance),
+                6378.135 * (1 - 0.003352779454167505) + 0.5, 1e-9);
     const SphericalPosition s = SiteVector(28, 6, 0);
     EXPECT_NEAR(double(s.angle1), double(kPi / 2), 1e-18);
     EXPECT_NEAR(double(s.angle2), double(28 * kPi / 180), 1e-18);

@@ -19,18 +19,15 @@ inline void PrepareStation(tracking::TrackingState& state, bool withObjects = tr
     state.siteCity = "温州";
     state.zoneHours = 8;
     state.elementSource = "CelesTrak";
-    if (withObjects)
-        tracking::BuildTrackingObjects(state);
+    if (withObjects) tracking::BuildTrackingObjects(state);
 }
 
 // Pixels of a colour inside a box (inclusive).
-inline int CountColour(const platform::Bitmap32& b, platform::Color c, int x0 = 0, int y0 = 0, int x1 = -1,
-                       int y1 = -1)
+inline int CountColour(const platform::Bitmap32& b, platform::Color c, int x0 = 0, int y0 = 0,
+                       int x1 = -1, int y1 = -1)
 {
-    if (x1 < 0)
-        x1 = b.Width() - 1;
-    if (y1 < 0)
-        y1 = b.Height() - 1;
+    if (x1 < 0) x1 = b.Width() - 1;
+    if (y1 < 0) y1 = b.Height() - 1;
     int n = 0;
     for (int y = std::max(0, y0); y <= std::min(y1, b.Height() - 1); ++y)
         for (int x = std::max(0, x0); x <= std::min(x1, b.Width() - 1); ++x)

@@ -15,8 +15,9 @@ public:
     {
         std::random_device rd;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("tq_charts_" + std::string(info ? info->name() : "t") + "_" + std::to_string(rd()));
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("tq_charts_" + std::string(info ? info->name() : "t") + "_" + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir()

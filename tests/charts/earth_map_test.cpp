@@ -12,8 +12,14 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kWm = charts::kMapWidth - 1, kHm = charts::kMapHeight - 1;
 
-int X(double lonDeg) { return int((lonDeg * kPi / 180 + kPi) * kWm / (2 * kPi)); }
-int Y(double latDeg) { return int((kPi / 2 - latDeg * kPi / 180) * kHm / kPi); }
+int X(double lonDeg)
+{
+    return int((lonDeg * kPi / 180 + kPi) * kWm / (2 * kPi));
+}
+int Y(double latDeg)
+{
+    return int((kPi / 2 - latDeg * kPi / 180) * kHm / kPi);
+}
 
 double Wrap180(double deg)
 {
@@ -34,15 +40,17 @@ platform::Bitmap32 Map(double local, const platform::Bitmap32& base)
     return frame;
 }
 
-bool Night(const platform::Bitmap32& frame, const platform::Bitmap32& base, double lonDeg, double latDeg)
+bool Night(const platform::Bitmap32& frame, const platform::Bitmap32& base, double lonDeg,
+           double latDeg)
 {
     const int x = X(lonDeg), y = Y(latDeg);
     const platform::Color p = base.Pixel(x, y);
-    EXPECT_TRUE(frame.Pixel(x, y) == p || frame.Pixel(x, y) == ((p >> 1) & 0x7F7F7Fu)) << lonDeg << "," << latDeg;
+    EXPECT_TRUE(frame.Pixel(x, y) == p || frame.Pixel(x, y) == ((p >> 1) & 0x7F7F7Fu))
+        << lonDeg << "," << latDeg;
     return frame.Pixel(x, y) != p;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EarthMap, BoundaryAtThePolesOnlyNearAnEquinox)
 {
@@ -80,16 +88,18 @@ TEST(EarthMap, NightSideAtSolsticesAndEquinox)
 {
     const platform::Bitmap32 base = charts::StandInMap();
     // 12:00 UTC: the Sun over Greenwich, give or take the equation of time.
-    const double juneNoonUtc = platform::EncodeDate(2026, 6, 21) + platform::EncodeTime(20, 0, 0, 0);
+    const double juneNoonUtc =
+        platform::EncodeDate(2026, 6, 21) + platform::EncodeTime(20, 0, 0, 0);
     const charts::SubSolar june = charts::SubSolarPoint(juneNoonUtc, 8);
-    EXPECT_NEAR(june.declination * 180 / kPi, 23.44, 0.01);  // obliquity of the series, at the solstice
-    EXPECT_NEAR(june.longitude * 180 / kPi, 0, 1);           // equation of time under 2 minutes
+    EXPECT_NEAR(june.declination * 180 / kPi, 23.44,
+                0.01);                             // obliquity of the series, at the solstice
+    EXPECT_NEAR(june.longitude * 180 / kPi, 0, 1); // equation of time under 2 minutes
     platform::Bitmap32 frame = Map(juneNoonUtc, base);
     EXPECT_FALSE(Night(frame, base, 0, 0));
     EXPECT_FALSE(Night(frame, base, 0, 80));
-    EXPECT_FALSE(Night(frame, base, 179, 75));   // midnight Sun
+    EXPECT_FALSE(Night(frame, base, 179, 75)); // midnight Sun
     EXPECT_TRUE(Night(frame, base, 179, 0));
-    EXPECT_TRUE(Night(frame, base, 0, -75));     // polar night
+    EXPECT_TRUE(Night(frame, base, 0, -75)); // polar night
     EXPECT_TRUE(Night(frame, base, -179, 60));
 
     const double december = platform::EncodeDate(2026, 12, 21) + platform::EncodeTime(20, 0, 0, 0);
@@ -122,7 +132,8 @@ TEST(EarthMap, TrackCrossingTheDateLineDrawsNoLineAcrossTheMap)
         track.latitude[size_t(track.count)] = (10 + track.count) * kPi / 180;
         ++track.count;
     }
-    platform::Bitmap32 line(charts::kMapWidth, charts::kMapHeight), dots(charts::kMapWidth, charts::kMapHeight);
+    platform::Bitmap32 line(charts::kMapWidth, charts::kMapHeight),
+        dots(charts::kMapWidth, charts::kMapHeight);
     for (platform::Bitmap32* b : {&line, &dots}) {
         platform::Canvas canvas(*b);
         canvas.pen = {0xFFFFFF, 1, platform::PenStyle::Solid};

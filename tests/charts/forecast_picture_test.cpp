@@ -56,15 +56,18 @@ predict::EventRecord EveningPass(double peakElevationDeg, double rangeKm)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ForecastTexts, TransitTimesCarryThreeDigitMilliseconds)
 {
     const double a = Local(2026, 9, 23, 7, 28, 26, 45);
-    EXPECT_EQ(charts::TransitTimeLine(true, a, a + 600 * kMs), "凌日时间:7:28:26.045-7:28:26.645 总时长:0.6秒");
-    EXPECT_EQ(charts::TransitTimeLine(false, a, a + 1400 * kMs), "凌月时间:7:28:26.045-7:28:27.445 总时长:1.4秒");
+    EXPECT_EQ(charts::TransitTimeLine(true, a, a + 600 * kMs),
+              "凌日时间:7:28:26.045-7:28:26.645 总时长:0.6秒");
+    EXPECT_EQ(charts::TransitTimeLine(false, a, a + 1400 * kMs),
+              "凌月时间:7:28:26.045-7:28:27.445 总时长:1.4秒");
     // Whole minutes of the duration are not counted.
-    EXPECT_EQ(charts::TransitTimeLine(true, a, a + 61000 * kMs), "凌日时间:7:28:26.045-7:29:27.045 总时长:1秒");
+    EXPECT_EQ(charts::TransitTimeLine(true, a, a + 61000 * kMs),
+              "凌日时间:7:28:26.045-7:29:27.045 总时长:1秒");
     EXPECT_EQ(charts::TimeWithMilliseconds(Local(2026, 1, 2, 13, 4, 5, 7)), "13:04:05.007");
 }
 
@@ -77,8 +80,8 @@ TEST(ForecastTexts, NearbyRowTooFarOnlyBeyondOneHundredKilometres)
         p.list.count = 0;
         predict::EventRecord& r = p.Add();
         r.peakTime = Local(2026, 9, 21, 15, 58, 9);
-        r.windowStart = 29.5;    // latitude
-        r.windowEnd = 121.25;    // longitude
+        r.windowStart = 29.5; // latitude
+        r.windowEnd = 121.25; // longitude
         r.culminationElevation = km;
         p.state.selectedRow = 0;
         const charts::ForecastTexts t = charts::ComposeForecastTexts(p.state, 0, false);
@@ -133,9 +136,14 @@ TEST(ForecastTexts, PassLines)
         EXPECT_EQ(t.details[1].text, "可见范围:18:50:26-18:52:29");
         // -2 + 5 log10(400/300)... as the tracking state computes it, truncated to hundredths.
         const double m = std::trunc(tracking::ApparentMagnitude(-2.0, 400) * 100) * 0.01;
-        EXPECT_EQ(t.details[1].second.find("亮度:" + platform::FloatToText(m) + "等") != std::string::npos, true);
-        EXPECT_EQ(t.details[1].second.rfind("最高仰角:18:51:27 高度:" + std::to_string(int(c.elevationDeg)) + "°", 0), 0u);
-        EXPECT_EQ(t.details[1].second.find(" 肉眼可见") != std::string::npos, c.nakedEye) << c.elevationDeg;
+        EXPECT_EQ(t.details[1].second.find("亮度:" + platform::FloatToText(m) + "等") !=
+                      std::string::npos,
+                  true);
+        EXPECT_EQ(t.details[1].second.rfind(
+                      "最高仰角:18:51:27 高度:" + std::to_string(int(c.elevationDeg)) + "°", 0),
+                  0u);
+        EXPECT_EQ(t.details[1].second.find(" 肉眼可见") != std::string::npos, c.nakedEye)
+            << c.elevationDeg;
         EXPECT_EQ(t.details[2].text.rfind("日落时间:18:", 0), 0u) << t.details[2].text;
     }
 }
@@ -149,8 +157,8 @@ TEST(TransitView, PathInsideOnePixelIsOnePointWithTheArrowAlongZero)
     platform::Canvas canvas(b);
     canvas.pen = {charts::kBlack, 1, platform::PenStyle::Solid};
     charts::DrawArrowhead(canvas, one, 0, 0, 1);
-    EXPECT_TRUE(InkNear(b, 57, 46));  // towards (63, 42)
-    EXPECT_TRUE(InkNear(b, 57, 54));  // towards (63, 58)
+    EXPECT_TRUE(InkNear(b, 57, 46)); // towards (63, 42)
+    EXPECT_TRUE(InkNear(b, 57, 54)); // towards (63, 58)
     EXPECT_EQ(CountColour(b, charts::kBlack, 0, 0, 48, 99), 0);
 
     // A solar transit row of zero length gives one track point.
@@ -169,7 +177,7 @@ TEST(TransitView, MarkerTextsDoNotScaleAndTheStationIsDrawnOnlyAboveTheHorizon)
 {
     Picture p;
     p.state.viewMode = charts::kRealTime;
-    const double t = Local(2026, 9, 18, 17, 14, 52);  // culmination of a 64° pass
+    const double t = Local(2026, 9, 18, 17, 14, 52); // culmination of a 64° pass
     ASSERT_GT(charts::StationElevation(p.state, t), 1.0);
     EXPECT_LT(charts::StationElevation(p.state, t + 0.1), 0);
     platform::Bitmap32 b(charts::kPictureWidth, charts::kPictureHeight);
@@ -179,7 +187,8 @@ TEST(TransitView, MarkerTextsDoNotScaleAndTheStationIsDrawnOnlyAboveTheHorizon)
     EXPECT_EQ(CountColour(b, charts::kGreen), 0);
     charts::DrawStationMarker(canvas, t, 250, 328, 235, -1, p.state);
     EXPECT_GT(CountColour(b, charts::kGreen), 80);
-    EXPECT_EQ(CountColour(b, charts::kWhite) + CountColour(b, charts::kGreen), b.Width() * b.Height());  // no texts
+    EXPECT_EQ(CountColour(b, charts::kWhite) + CountColour(b, charts::kGreen),
+              b.Width() * b.Height()); // no texts
 
     // With a row the texts go right-aligned from the chart's top right corner at size 9,
     // whatever the chart's radius.
@@ -224,7 +233,9 @@ TEST(ForecastPicture, SavedPicturesHaveTheirSizes)
     const struct {
         int mode;
         int width, height;
-    } cases[] = {{charts::kForecastReplay, 1000, 1314}, {charts::kRealTime, 500, 657}, {charts::kSolarReplay, 500, 657}};
+    } cases[] = {{charts::kForecastReplay, 1000, 1314},
+                 {charts::kRealTime, 500, 657},
+                 {charts::kSolarReplay, 500, 657}};
     for (auto k : cases) {
         p.state.viewMode = k.mode;
         p.state.selectedRow = k.mode == charts::kRealTime ? -1 : 0;
@@ -245,14 +256,16 @@ TEST(ForecastPicture, SavedPicturesHaveTheirSizes)
     EXPECT_EQ(saved.Pixel(1000 - 192, 1314 - 180), about.Pixel(0, 0));
     EXPECT_EQ(saved.Pixel(1000 - 193, 1314 - 180), charts::kWhite);
     EXPECT_EQ(charts::SuggestedFileName(p.state),
-              "中国空间站过境预报" + platform::FormatDateTime("yyyy-mm-dd", p.list.records[0].peakTime) + "_温州");
+              "中国空间站过境预报" +
+                  platform::FormatDateTime("yyyy-mm-dd", p.list.records[0].peakTime) + "_温州");
     // Real time keeps the picture as shown.
     p.state.viewMode = charts::kRealTime;
     EXPECT_EQ(&charts::PictureToSave(p.state, shown, doubleSize), &shown);
 
     // A path that cannot be written is reported, not thrown.
     std::string error;
-    EXPECT_FALSE(charts::SavePicture(p.state, shown, doubleSize, dir.Path() / "no" / "such" / "x.jpg", &error));
+    EXPECT_FALSE(charts::SavePicture(p.state, shown, doubleSize,
+                                     dir.Path() / "no" / "such" / "x.jpg", &error));
     EXPECT_FALSE(error.empty());
 }
 

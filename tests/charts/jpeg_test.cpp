@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "platform/Files.h"
 #include "platform/Jpeg.h"
-#include "TempDir.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ platform::Bitmap32 Blocks()
                                        platform::Rgb(0, 0, 0),   platform::Rgb(200, 180, 40)};
     platform::Bitmap32 b(64, 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            b.SetPixel(x, y, colours[(x / 16 + y / 16) % 6]);
+        for (int x = 0; x < 64; ++x) b.SetPixel(x, y, colours[(x / 16 + y / 16) % 6]);
     return b;
 }
 
@@ -30,7 +29,7 @@ int ChannelDifference(platform::Color a, platform::Color b)
                      std::abs(platform::BlueOf(a) - platform::BlueOf(b))});
 }
 
-}  // namespace
+} // namespace
 
 TEST(Jpeg, RoundTripKeepsSizeAndColours)
 {
@@ -52,8 +51,7 @@ TEST(Jpeg, RoundTripKeepsSizeAndColours)
                         << x << "," << y;
     // The fourth byte is always 0.
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(decoded->Pixel(x, y) >> 24, 0u);
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(decoded->Pixel(x, y) >> 24, 0u);
 }
 
 TEST(Jpeg, BrokenInputIsReportedNeverCrashes)
@@ -64,8 +62,7 @@ TEST(Jpeg, BrokenInputIsReportedNeverCrashes)
     // Claim 65535 × 65535 pixels in the frame header (SOF0: FF C0, length, precision, h, w).
     size_t sof = hugeHeader.find("\xFF\xC0");
     ASSERT_NE(sof, std::string::npos);
-    for (size_t i = sof + 5; i < sof + 9; ++i)
-        hugeHeader[i] = '\xFF';
+    for (size_t i = sof + 5; i < sof + 9; ++i) hugeHeader[i] = '\xFF';
     const struct {
         const char* what;
         std::string bytes;

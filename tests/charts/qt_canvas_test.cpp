@@ -6,7 +6,10 @@
 #include "platform/Canvas.h"
 
 // Qt's font database leaves fontconfig's caches allocated at exit; not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -28,12 +31,11 @@ std::set<platform::Color> Colours(const platform::Bitmap32& b)
 {
     std::set<platform::Color> s;
     for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
-            s.insert(b.Pixel(x, y));
+        for (int x = 0; x < b.Width(); ++x) s.insert(b.Pixel(x, y));
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Canvas, RectangleCoversItsBoxWithoutRightAndBottomEdges)
 {
@@ -84,8 +86,7 @@ TEST(Canvas, LinesLeaveOutTheirLastPixel)
     platform::Canvas c(b);
     c.MoveTo(1, 1);
     c.LineTo(6, 1);
-    for (int x = 1; x < 6; ++x)
-        EXPECT_EQ(b.Pixel(x, 1), kBlack) << x;
+    for (int x = 1; x < 6; ++x) EXPECT_EQ(b.Pixel(x, 1), kBlack) << x;
     EXPECT_EQ(b.Pixel(6, 1), kWhite);
     EXPECT_EQ(c.PenPos(), (platform::Point{6, 1}));
 }
@@ -127,7 +128,7 @@ TEST(Canvas, DrawCopiesClippedAndStretchDrawScalesByNearestPixel)
     src.SetPixel(1, 1, kWhite);
     platform::Bitmap32 b = WhiteBitmap(6, 6);
     platform::Canvas c(b);
-    c.Draw(-1, -1, src);  // only the source's bottom-right pixel lands, at (0, 0)
+    c.Draw(-1, -1, src); // only the source's bottom-right pixel lands, at (0, 0)
     EXPECT_EQ(b.Pixel(0, 0), kWhite);
     c.Draw(5, 5, src);
     EXPECT_EQ(b.Pixel(5, 5), kRed);
@@ -136,7 +137,7 @@ TEST(Canvas, DrawCopiesClippedAndStretchDrawScalesByNearestPixel)
     EXPECT_EQ(b.Pixel(2, 1), kBlack);
     EXPECT_EQ(b.Pixel(1, 3), kOlive);
     EXPECT_EQ(b.Pixel(3, 3), kWhite);
-    EXPECT_EQ(b.Pixel(4, 4), kWhite);  // outside the target box
+    EXPECT_EQ(b.Pixel(4, 4), kWhite); // outside the target box
 }
 
 TEST(Canvas, ChineseTextIsMeasuredAndDrawnInTheFontColour)
@@ -148,7 +149,7 @@ TEST(Canvas, ChineseTextIsMeasuredAndDrawnInTheFontColour)
 
     platform::Bitmap32 b = WhiteBitmap(120, 40);
     platform::Canvas c(b);
-    c.font.name = "微软雅黑";  // not installed here: the CJK fallback must take over
+    c.font.name = "微软雅黑"; // not installed here: the CJK fallback must take over
     c.font.size = 12;
     c.font.color = Rgb(0, 0, 255);
     int w = c.TextWidth("猎户座");
@@ -168,13 +169,12 @@ TEST(Canvas, ChineseTextIsMeasuredAndDrawnInTheFontColour)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 120; ++x) {
             platform::Color p = b.Pixel(x, y);
-            if (p == kWhite)
-                continue;
+            if (p == kWhite) continue;
             bool inBox = x >= 10 && x < 10 + w && y >= 5 && y < 5 + h;
             (inBox ? ink : outside) += 1;
-            EXPECT_GE(platform::BlueOf(p), platform::RedOf(p));  // blue ink on white
+            EXPECT_GE(platform::BlueOf(p), platform::RedOf(p)); // blue ink on white
         }
-    EXPECT_GT(ink, 40);  // CJK glyphs, not empty boxes of a missing font
+    EXPECT_GT(ink, 40); // CJK glyphs, not empty boxes of a missing font
     EXPECT_EQ(outside, 0);
 
     // With a solid brush the text box is filled with the brush colour first.

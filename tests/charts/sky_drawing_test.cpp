@@ -26,7 +26,8 @@ struct ShippedStars {
 };
 
 // The chart of Wenzhou at a local time, at scale s, into a picture of 500s × 657s.
-platform::Bitmap32 Chart(charts::SkyChart& sky, double local, int s, const charts::StarCatalog* catalog = nullptr)
+platform::Bitmap32 Chart(charts::SkyChart& sky, double local, int s,
+                         const charts::StarCatalog* catalog = nullptr)
 {
     tracking::TrackingState state;
     PrepareStation(state, false);
@@ -38,7 +39,7 @@ platform::Bitmap32 Chart(charts::SkyChart& sky, double local, int s, const chart
     return picture;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SkyProjection, HorizonIsTheCircleAndBelowItNothingIsDrawn)
 {
@@ -51,7 +52,7 @@ TEST(SkyProjection, HorizonIsTheCircleAndBelowItNothingIsDrawn)
     for (auto c : horizon) {
         charts::SkyPoint pt = charts::ProjectHorizontal(p, c.az, 0.0);
         EXPECT_TRUE(pt.aboveHorizon);
-        EXPECT_NEAR(pt.x, c.x, 1) << c.az;  // sin and cos of pi multiples are not exact zeros
+        EXPECT_NEAR(pt.x, c.x, 1) << c.az; // sin and cos of pi multiples are not exact zeros
         EXPECT_NEAR(pt.y, c.y, 1) << c.az;
     }
     charts::SkyPoint below = charts::ProjectHorizontal(p, 0.3, -1e-12);
@@ -74,8 +75,7 @@ TEST(SkyProjection, DotRadiusShrinksToNothingFromMagnitudeSix)
         double magnitude;
         int radius;
     } cases[] = {{-7, 13}, {-1.46, 7}, {0, 6}, {5, 1}, {5.9, 0}, {6, 0}, {6.5, 0}, {7, -1}};
-    for (auto c : cases)
-        EXPECT_EQ(charts::DotRadius(c.magnitude), c.radius) << c.magnitude;
+    for (auto c : cases) EXPECT_EQ(charts::DotRadius(c.magnitude), c.radius) << c.magnitude;
 }
 
 TEST(StarChart, SunHasRadiusThirteenAtBothScalesWhileMarginsAndFontsDouble)
@@ -115,7 +115,7 @@ TEST(StarChart, SunHasRadiusThirteenAtBothScalesWhileMarginsAndFontsDouble)
             }
     }
     EXPECT_GT(labelRows[1], 8);
-    EXPECT_NEAR(labelRows[2], 2 * labelRows[1], 2);  // font of 24 points against 12
+    EXPECT_NEAR(labelRows[2], 2 * labelRows[1], 2); // font of 24 points against 12
 }
 
 TEST(StarChart, MoonSymbolShowsThePhase)
@@ -124,10 +124,13 @@ TEST(StarChart, MoonSymbolShowsThePhase)
     const struct {
         const char* what;
         double elongation;
-        std::vector<std::pair<int, int>> ink, blank;  // offsets from the centre
+        std::vector<std::pair<int, int>> ink, blank; // offsets from the centre
     } cases[] = {
         // Quarters: a half outline and a straight terminator down the middle.
-        {"first quarter", kPi / 2, {{0, 0}, {0, -8}, {0, 8}, {r - 1, 0}}, {{-r, 0}, {-5, 0}, {5, 0}}},
+        {"first quarter",
+         kPi / 2,
+         {{0, 0}, {0, -8}, {0, 8}, {r - 1, 0}},
+         {{-r, 0}, {-5, 0}, {5, 0}}},
         {"last quarter", -kPi / 2, {{0, 0}, {0, 8}, {-r, 0}}, {{r - 1, 0}, {-5, 0}, {5, 0}}},
         {"near quarter, still straight", kPi / 2 + 0.1, {{0, 0}, {0, 8}}, {{-5, 0}, {5, 0}}},
         // Waxing crescent: terminator bulges towards the lit right limb, at r - v = 11.
@@ -149,7 +152,8 @@ TEST(StarChart, MoonSymbolShowsThePhase)
         for (auto [dx, dy] : c.ink)
             EXPECT_TRUE(InkNear(b, x + dx, y + dy)) << c.what << " ink at " << dx << "," << dy;
         for (auto [dx, dy] : c.blank)
-            EXPECT_EQ(b.Pixel(x + dx, y + dy), charts::kWhite) << c.what << " blank at " << dx << "," << dy;
+            EXPECT_EQ(b.Pixel(x + dx, y + dy), charts::kWhite)
+                << c.what << " blank at " << dx << "," << dy;
     }
 }
 
@@ -159,7 +163,8 @@ TEST(StarChart, BrokenFiguresStillShowStarsAndBodies)
     TempDir dir;
     // A name token of 22 characters breaks the figure file.
     dir.Write("zx.dat", charts::ScrambleFigures("ABCDEFGHIJKLMNOPQRSTUV 1 1 2\n"));
-    charts::SkyChart broken = charts::BuildSkyChart(kData / "xzcn.dat", dir.Path() / "zx.dat", stars.catalog);
+    charts::SkyChart broken =
+        charts::BuildSkyChart(kData / "xzcn.dat", dir.Path() / "zx.dat", stars.catalog);
     ASSERT_EQ(broken.figureCount, -1);
 
     const double evening = platform::EncodeDate(2026, 1, 15) + platform::EncodeTime(21, 0, 0, 0);
@@ -180,7 +185,8 @@ TEST(StarChart, BrokenFiguresStillShowStarsAndBodies)
 
     // A truncated catalogue keeps its whole records and the chart draws what it has.
     const std::string bytes = *platform::ReadFileBytes(kData / "xs.dat");
-    charts::StarCatalog truncated = charts::StarCatalogFromBytes(std::string_view(bytes).substr(0, 16 * 40 + 7));
+    charts::StarCatalog truncated =
+        charts::StarCatalogFromBytes(std::string_view(bytes).substr(0, 16 * 40 + 7));
     EXPECT_EQ(truncated.records.size(), 40u);
     platform::Bitmap32 few = Chart(broken, evening, 1, &truncated);
     EXPECT_GE(black(few), black(bare));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "charts/WorldMap.h"
 #include "platform/Jpeg.h"
-#include "TempDir.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ platform::Color At(const platform::Bitmap32& map, double lonDeg, double latDeg)
     return map.Pixel(x, y);
 }
 
-}  // namespace
+} // namespace
 
 TEST(WorldMap, ShippedMapDecodesAndLinesUpWithTheProjection)
 {
@@ -58,6 +58,6 @@ TEST(WorldMap, MapOfAnotherSizeIsScaledToTheMapArea)
     ASSERT_TRUE(map.decoded);
     EXPECT_EQ(map.image.Width(), 750);
     EXPECT_EQ(map.image.Height(), 375);
-    EXPECT_LT(platform::RedOf(map.image.Pixel(100, 200)), 30);   // western half stays dark
-    EXPECT_GT(platform::RedOf(map.image.Pixel(650, 200)), 225);  // eastern half stays light
+    EXPECT_LT(platform::RedOf(map.image.Pixel(100, 200)), 30);  // western half stays dark
+    EXPECT_GT(platform::RedOf(map.image.Pixel(650, 200)), 225); // eastern half stays light
 }

@@ -43,7 +43,10 @@ void AddRun(CentreLine& line, size_t n, double startTime, double lon = 115.0, do
     }
 }
 
-double Start() { return platform::EncodeDate(2022, 11, 12) + platform::EncodeTime(18, 30, 5, 0); }
+double Start()
+{
+    return platform::EncodeDate(2022, 11, 12) + platform::EncodeTime(18, 30, 5, 0);
+}
 
 std::string Join(const std::vector<std::string>& lines)
 {
@@ -89,7 +92,11 @@ bool IsValidUtf8(const std::string& s)
     size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        const int extra = c < 0x80         ? 0
+                          : (c >> 5) == 6  ? 1
+                          : (c >> 4) == 14 ? 2
+                          : (c >> 3) == 30 ? 3
+                                           : -1;
         if (extra < 0 || i + size_t(extra) >= s.size()) return false;
         for (int k = 1; k <= extra; ++k)
             if ((static_cast<unsigned char>(s[i + size_t(k)]) & 0xC0) != 0x80) return false;
@@ -179,7 +186,10 @@ BatchShape ShapeOf(const std::string& page)
     return s;
 }
 
-bool NodeAvailable() { return std::system("node --version > /dev/null 2>&1") == 0; }
+bool NodeAvailable()
+{
+    return std::system("node --version > /dev/null 2>&1") == 0;
+}
 
 // node --check on the text; the message is node's complaint when it fails.
 bool ScriptParses(const std::string& script, const fs::path& dir, std::string& message)
@@ -242,7 +252,7 @@ TEST(CrossingPage, IndexesOfACrossingInsideTheLine)
     EXPECT_NE(page.find("var circle5  = new BMapGL.Circle(data.points[0], 2,"), std::string::npos);
     EXPECT_NE(page.find("var label13= new BMapGL.Label("), std::string::npos);
     EXPECT_NE(page.find("var label14= new BMapGL.Label('2022/11/12 18:40:13 36', opts14 );"),
-              std::string::npos);  // 18:40:05 + 9 * 0.99 s, 35.7 + 0.9 degrees truncated
+              std::string::npos); // 18:40:05 + 9 * 0.99 s, 35.7 + 0.9 degrees truncated
     EXPECT_EQ(page.find("var label15"), std::string::npos);
     EXPECT_EQ(page.find("var label4"), std::string::npos);
     EXPECT_NE(page.find("jindu_c[9+i]=jindu_s[9+i]-data.points[i].lng"), std::string::npos);
@@ -253,14 +263,19 @@ TEST(CrossingPage, IndexesOfACrossingInsideTheLine)
     const std::string lons = "100,100.25,100.5,100.75,101,101.25,101.5,101.75,102,102.25,102.5";
     const std::string lats = "30,30.01,30.02,30.03,30.04,30.05,30.06,30.07,30.08,30.09,30.1";
     for (const char* name : {"jindu_c", "jindu_d", "jindu_s"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "var " + std::string(name) + "=[" + lons + "];"),
-                  lines.end()) << name;
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(), "var " + std::string(name) + "=[" + lons + "];"),
+            lines.end())
+            << name;
     for (const char* name : {"weidu_c", "weidu_d", "weidu_s"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "var " + std::string(name) + "=[" + lats + "]"),
-                  lines.end()) << name;
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(), "var " + std::string(name) + "=[" + lats + "]"),
+            lines.end())
+            << name;
 
     // Centred on the site, with the marker at its WGS-84 position.
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "map.centerAndZoom(new BMapGL.Point(116.4,39.9), 8);"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "map.centerAndZoom(new BMapGL.Point(116.4,39.9), 8);"),
               lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "var mpoint=new BMapGL.Point(116.4,39.9);"),
               lines.end());
@@ -275,7 +290,7 @@ TEST(Pages, ScriptsAreValidJavaScript)
     CentreLine line;
     AddRun(line, 1, Start());
     AddRun(line, 10, Start() + 100 * kSecond);
-    AddRun(line, 20, Start() + 200 * kSecond, 179.5, -10.0);  // crosses the antimeridian
+    AddRun(line, 20, Start() + 200 * kSecond, 179.5, -10.0); // crosses the antimeridian
     // Wrap the longitudes of the third run into -180..180 as the trace gives them.
     CentreLine wrapped;
     for (const auto& p : line.Points()) {
@@ -284,9 +299,12 @@ TEST(Pages, ScriptsAreValidJavaScript)
         wrapped.Append(q);
     }
     std::vector<std::pair<std::string, std::string>> pages = {
-        {"one point", Join(mappages::CrossingPageLines(wrapped, 0, 1, kSite, TransitKind::Solar, kWeb))},
-        {"ten points lunar", Join(mappages::CrossingPageLines(wrapped, 1, 11, kSite, TransitKind::Lunar, kWeb))},
-        {"twenty points", Join(mappages::CrossingPageLines(wrapped, 11, 31, kSite, TransitKind::Solar, kWeb))},
+        {"one point",
+         Join(mappages::CrossingPageLines(wrapped, 0, 1, kSite, TransitKind::Solar, kWeb))},
+        {"ten points lunar",
+         Join(mappages::CrossingPageLines(wrapped, 1, 11, kSite, TransitKind::Lunar, kWeb))},
+        {"twenty points",
+         Join(mappages::CrossingPageLines(wrapped, 11, 31, kSite, TransitKind::Solar, kWeb))},
         {"overview", Join(mappages::OverviewPageLines(wrapped, kSite, Start()))},
         {"odd address", Join(mappages::CrossingPageLines(wrapped, 1, 11, kSite, TransitKind::Solar,
                                                          "http://x.test/a\"b</script>\\"))},
@@ -324,31 +342,40 @@ TEST(Pages, CharacterReferencesDecodeToTheTexts)
 
     const std::string s = DecodeRefs(solar), l = DecodeRefs(lunar), o = DecodeRefs(overview);
     EXPECT_NE(s.find("font-family: \"微软雅黑\";}"), std::string::npos);
-    EXPECT_NE(s.find(" <div ><b><font color=\"#0000FF\">放大地图，在地图上凌日地点轨迹上找到合适的观测点，"
-                     "然后点击鼠标左键，经纬度会出现在后面的编辑框里，需要整体复制粘贴到软件里使用</font></b>\n"),
-              std::string::npos);
+    EXPECT_NE(
+        s.find(
+            " <div ><b><font color=\"#0000FF\">放大地图，在地图上凌日地点轨迹上找到合适的观测点，"
+            "然后点击鼠标左键，经纬度会出现在后面的编辑框里，需要整体复制粘贴到软件里使用</font></"
+            "b>\n"),
+        std::string::npos);
     EXPECT_NE(s.find("<font color=\"#0000FF\">手机上点击定位标记可以打开百度地图APP进行导航到观测点"
                      "(可以通过微信等把此htm文件传到手机用浏览器打开)</font></b>\n"),
               std::string::npos);
-    EXPECT_NE(s.find("\n出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件<a href=\"http://example.test\""
-                     ";target=\"_blank\">http://example.test</a></div>\n"),
-              std::string::npos);
+    EXPECT_NE(
+        s.find(
+            "\n出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件<a href=\"http://example.test\""
+            ";target=\"_blank\">http://example.test</a></div>\n"),
+        std::string::npos);
     EXPECT_NE(s.find("\n\t    title : \"重要提示读后再关闭\" ,\n"), std::string::npos);
-    EXPECT_NE(s.find("\nvar lrtstext=\"1.空间站凌日适合有专门设备和经验的天文爱好者拍摄<br>"
-                     "2.拍摄凌日必须在望远镜或相机镜头端加装专门的巴德膜，并确保安装牢固<br>"
-                     "3.任何情况下都不要直接用肉眼或普通望远镜直接看太阳,严重将导致失明!!!<br>"
-                     "4.出发前往拍摄点前请用 眺穹之空间站追踪软件(http://example.test) 刷新凌日预报<br>"
-                     "5.轨道参数没有及时更新等意外情况有可能会导致预报不准,只推荐距离近的凌日凌月。"
-                     "软件里一些距离远的凌日凌月预报用于熟悉软件操作\";\n"),
-              std::string::npos);
-    EXPECT_NE(l.find("\nvar lrtstext=\"1.出发前往拍摄点前请用 眺穹之空间站追踪软件(http://example.test) "
-                     "刷新预报<br>2.轨道参数没有及时更新等意外情况有可能会导致预报不准,只推荐距离近的凌日凌月。"
-                     "软件里一些距离远的凌日凌月预报用于熟悉软件操作\";\n"),
-              std::string::npos);
-    EXPECT_NE(o.find("\n <div >放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
-                     "经纬度会出现右侧的编辑框里，可以复制使用<input type=\"text\" id=\"lnglatStr\" "
-                     "value=\"\"/></div>\n"),
-              std::string::npos);
+    EXPECT_NE(
+        s.find("\nvar lrtstext=\"1.空间站凌日适合有专门设备和经验的天文爱好者拍摄<br>"
+               "2.拍摄凌日必须在望远镜或相机镜头端加装专门的巴德膜，并确保安装牢固<br>"
+               "3.任何情况下都不要直接用肉眼或普通望远镜直接看太阳,严重将导致失明!!!<br>"
+               "4.出发前往拍摄点前请用 眺穹之空间站追踪软件(http://example.test) 刷新凌日预报<br>"
+               "5.轨道参数没有及时更新等意外情况有可能会导致预报不准,只推荐距离近的凌日凌月。"
+               "软件里一些距离远的凌日凌月预报用于熟悉软件操作\";\n"),
+        std::string::npos);
+    EXPECT_NE(
+        l.find("\nvar lrtstext=\"1.出发前往拍摄点前请用 眺穹之空间站追踪软件(http://example.test) "
+               "刷新预报<br>2.轨道参数没有及时更新等意外情况有可能会导致预报不准,"
+               "只推荐距离近的凌日凌月。"
+               "软件里一些距离远的凌日凌月预报用于熟悉软件操作\";\n"),
+        std::string::npos);
+    EXPECT_NE(
+        o.find("\n <div >放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
+               "经纬度会出现右侧的编辑框里，可以复制使用<input type=\"text\" id=\"lnglatStr\" "
+               "value=\"\"/></div>\n"),
+        std::string::npos);
     EXPECT_NE(o.find("                text: \"2022/11/12 18:30:05 35度\",\n"), std::string::npos);
 }
 
@@ -357,10 +384,10 @@ TEST(Pages, CharacterReferencesDecodeToTheTexts)
 TEST(OverviewPage, BreaksLinesAtGapsAndTheAntimeridian)
 {
     CentreLine line;
-    AddRun(line, 3, Start(), 100.0, 20.0);                           // points 0-2
-    AddRun(line, 3, Start() + 2 * 0.99 * kSecond + 10.5 * kSecond,  // gap of 10.5 s
-           179.7, 21.0);                                             // points 3-5
-    for (int i = 0; i < 3; ++i) {                                    // points 6-8, no time gap
+    AddRun(line, 3, Start(), 100.0, 20.0);                         // points 0-2
+    AddRun(line, 3, Start() + 2 * 0.99 * kSecond + 10.5 * kSecond, // gap of 10.5 s
+           179.7, 21.0);                                           // points 3-5
+    for (int i = 0; i < 3; ++i) {                                  // points 6-8, no time gap
         CentreLinePoint p;
         p.longitude = i == 0 ? 179.9 : -179.95 + 0.05 * (i - 1);
         p.latitude = -5;
@@ -376,7 +403,7 @@ TEST(OverviewPage, BreaksLinesAtGapsAndTheAntimeridian)
     // A gap of 9.5 s would not break: only two breaks here, so three lines.
     EXPECT_EQ(CountOf(page, "= new T.Polyline(points"), 3u);
     EXPECT_EQ(CountOf(page, "points0.push("), 3u);
-    EXPECT_EQ(CountOf(page, "points1.push("), 4u);  // 179.7, 179.75, 179.8 and 179.9
+    EXPECT_EQ(CountOf(page, "points1.push("), 4u); // 179.7, 179.75, 179.8 and 179.9
     EXPECT_EQ(CountOf(page, "points2.push("), 2u);
     EXPECT_NE(page.find("              points1.push(new T.LngLat(179.9,-5))\n"
                         "            var latlng3 = new T.LngLat(179.9,-5);"),
@@ -401,7 +428,7 @@ TEST(WriteTransitMap, ChoosesTheCrossingAtTheTimeAndWritesUtf8)
     TempDir dir;
     CentreLine line;
     AddRun(line, 4, Start(), 110.0, 30.0);
-    AddRun(line, 5, Start() + 3 * 0.99 * kSecond + 9.5 * kSecond, 111.0, 31.0);  // joined
+    AddRun(line, 5, Start() + 3 * 0.99 * kSecond + 9.5 * kSecond, 111.0, 31.0); // joined
     AddRun(line, 6, Start() + 120 * kSecond, 120.0, 40.0);
     const fs::path path = dir.path() / "page.htm";
 
@@ -411,10 +438,11 @@ TEST(WriteTransitMap, ChoosesTheCrossingAtTheTimeAndWritesUtf8)
               PageResult::Written);
     std::string bytes = ReadFile(path);
     EXPECT_TRUE(IsValidUtf8(bytes));
-    EXPECT_EQ(bytes.rfind("<!DOCTYPE html>\r\n", 0), 0u);  // no byte-order mark
-    EXPECT_NE(bytes.find("var jindu_s=[120,120.05,120.1,120.15,120.2,120.25];\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.rfind("<!DOCTYPE html>\r\n", 0), 0u); // no byte-order mark
+    EXPECT_NE(bytes.find("var jindu_s=[120,120.05,120.1,120.15,120.2,120.25];\r\n"),
+              std::string::npos);
     EXPECT_NE(bytes.find("fontFamily: '\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91'"),
-              std::string::npos);  // 微软雅黑 in UTF-8
+              std::string::npos); // 微软雅黑 in UTF-8
     EXPECT_EQ(bytes.substr(bytes.size() - 11), "</script>\r\n");
 
     // Points less than 10 s apart belong to one crossing, found from any of its points.
@@ -448,7 +476,7 @@ TEST(WriteTransitMap, NothingWrittenWithoutACrossing)
     AddRun(line, 5, Start());
     EXPECT_EQ(mappages::WriteTransitMap(line, kSite, "", Start() + 14.5 * kSecond, path,
                                         TransitKind::Solar, kWeb),
-              PageResult::NothingWritten);  // last point at 3.96 s: 10.54 s away
+              PageResult::NothingWritten); // last point at 3.96 s: 10.54 s away
     EXPECT_EQ(mappages::WriteCrossingPage(line, 3, 3, kSite, path, TransitKind::Solar, kWeb),
               PageResult::NothingWritten);
     EXPECT_EQ(mappages::WriteCrossingPage(line, 2, 6, kSite, path, TransitKind::Solar, kWeb),
@@ -469,13 +497,16 @@ TEST(WriteTransitMap, FailedSaveReportsAndWritesNothing)
     const fs::path readOnly = dir.path() / "readonly";
     fs::create_directory(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
-    if (geteuid() != 0) bad.push_back(readOnly / "page.htm");  // root writes anywhere
+    if (geteuid() != 0) bad.push_back(readOnly / "page.htm"); // root writes anywhere
 
     for (const auto& path : bad) {
-        EXPECT_EQ(mappages::WriteTransitMap(line, kSite, "", Start(), path, TransitKind::Solar, kWeb),
-                  PageResult::SaveFailed) << path;
+        EXPECT_EQ(
+            mappages::WriteTransitMap(line, kSite, "", Start(), path, TransitKind::Solar, kWeb),
+            PageResult::SaveFailed)
+            << path;
         EXPECT_EQ(mappages::WriteTransitMap(line, kSite, "", 0, path, TransitKind::Solar, kWeb),
-                  PageResult::SaveFailed) << path;
+                  PageResult::SaveFailed)
+            << path;
     }
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
@@ -514,7 +545,8 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
     const double day = platform::EncodeDate(2022, 3, 7) + platform::EncodeTime(23, 59, 59, 0);
     EXPECT_EQ(mappages::MapPageFileName("中国空间站", TransitKind::Solar, day),
               "中国空间站凌日路径地图2022-03-07.htm");
-    EXPECT_EQ(mappages::MapPageFileName("a/b", TransitKind::Lunar, day), "a_b凌月路径地图2022-03-07.htm");
+    EXPECT_EQ(mappages::MapPageFileName("a/b", TransitKind::Lunar, day),
+              "a_b凌月路径地图2022-03-07.htm");
 
     TempDir dir;
     const std::string path =
@@ -524,9 +556,10 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
     // An existing folder is fine, and the page can be written there.
     CentreLine line;
     AddRun(line, 3, day - 0.01);
-    EXPECT_EQ(mappages::WriteTransitMap(line, kSite, "", day - 0.01, mappages::MapPagePath(
-                                            dir.path().string(), "中国空间站", TransitKind::Lunar, day),
-                                        TransitKind::Lunar, kWeb),
+    EXPECT_EQ(mappages::WriteTransitMap(
+                  line, kSite, "", day - 0.01,
+                  mappages::MapPagePath(dir.path().string(), "中国空间站", TransitKind::Lunar, day),
+                  TransitKind::Lunar, kWeb),
               PageResult::Written);
     EXPECT_TRUE(fs::exists(path));
     // A documents folder that does not exist: no throw, the save fails later.

@@ -21,15 +21,16 @@ namespace testnet {
 
 struct ScriptedReply {
     std::string bytes;
-    size_t segment = 0;        // > 0: sent in pieces of this size, each pushed out on its own
-    bool silent = false;       // read the request, then say nothing until the client gives up
-    bool closeAfter = false;   // close the connection after the reply
-    bool resetAfter = false;   // close with a reset right after the reply
+    size_t segment = 0;      // > 0: sent in pieces of this size, each pushed out on its own
+    bool silent = false;     // read the request, then say nothing until the client gives up
+    bool closeAfter = false; // close the connection after the reply
+    bool resetAfter = false; // close with a reset right after the reply
 };
 
 inline std::string HttpOk(const std::string& body, const std::string& extraHeaders = {})
 {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           extraHeaders + "\r\n" + body;
 }
 
 class LoopbackServer {
@@ -80,7 +81,8 @@ public:
 private:
     int MillisLeft() const
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline_ - std::chrono::steady_clock::now());
         return left.count() < 0 ? 0 : int(std::min<long long>(left.count(), 50));
     }
     bool Expired() const { return stop_ || std::chrono::steady_clock::now() >= deadline_; }
@@ -130,8 +132,7 @@ private:
                 const ScriptedReply& r = script_[next++];
                 if (r.silent) {
                     char buf[256];
-                    while (WaitReadable(c) && ::recv(c, buf, sizeof buf, 0) > 0) {
-                    }
+                    while (WaitReadable(c) && ::recv(c, buf, sizeof buf, 0) > 0) {}
                     open = false;
                     break;
                 }

@@ -13,7 +13,8 @@ std::string Hex(const std::string& decimal)
     return BigIntToHex(a);
 }
 
-std::string ExpModHex(const std::string& baseHex, const std::string& expHex, const std::string& modHex)
+std::string ExpModHex(const std::string& baseHex, const std::string& expHex,
+                      const std::string& modHex)
 {
     BigInt a, e, n, b;
     zhsread(baseHex, a);
@@ -24,10 +25,11 @@ std::string ExpModHex(const std::string& baseHex, const std::string& expHex, con
 }
 
 // The test-only key of testonly_notice_key.pem.
-const std::string kModulus =
-    "E9F812346C3EF013D57F488296F04CBED90568567B01282AD10632611F0CF113499C36EF053FA1593188399A1E2FB41DCA0DA8B90C0B10CEFAF573370717301B";
+const std::string kModulus = "E9F812346C3EF013D57F488296F04CBED90568567B01282AD10632611F0CF113499C3"
+                             "6EF053FA1593188399A1E2FB41DCA0DA8B90C0B10CEFAF573370717301B";
 const std::string kPrivateExponent =
-    "CE156203A6ECF10EA7594C072AE852D12FDB6181FB2A93B4D314803FA7D80066EBA4B225440E848D796F43E97E2A91074BA0CD3B1EA27F4BA56CBAD693FE8E51";
+    "CE156203A6ECF10EA7594C072AE852D12FDB6181FB2A93B4D314803FA7D80066EBA4B225440E848D796F43E97E2A91"
+    "074BA0CD3B1EA27F4BA56CBAD693FE8E51";
 
 } // namespace
 
@@ -39,13 +41,13 @@ TEST(BigIntRead, DecimalDigitsAndTheirFlag)
     // "a" counts as its code minus that of "0": 1*100 + 2*10 + 49.
     EXPECT_EQ(zsread("12a", a), 0);
     EXPECT_EQ(BigIntToHex(a), Hex("169"));
-    EXPECT_EQ(zsread("1.5", a), 0);  // "." is below "0": digit 0
+    EXPECT_EQ(zsread("1.5", a), 0); // "." is below "0": digit 0
     EXPECT_EQ(BigIntToHex(a), Hex("105"));
-    EXPECT_EQ(zsread("  -42 99", a), 1);  // first blank-delimited word only
+    EXPECT_EQ(zsread("  -42 99", a), 1); // first blank-delimited word only
     EXPECT_EQ(BigIntToHex(a), "-2A");
     EXPECT_EQ(zsread("_16", a), 1);
     EXPECT_EQ(BigIntToHex(a), "-10");
-    EXPECT_EQ(zsread("12\\\n  34", a), 1);  // a backslash continues on the next word
+    EXPECT_EQ(zsread("12\\\n  34", a), 1); // a backslash continues on the next word
     EXPECT_EQ(BigIntToHex(a), Hex("1234"));
     EXPECT_EQ(zsread("", a), 1);
     EXPECT_EQ(BigIntToHex(a), "0");
@@ -60,7 +62,7 @@ TEST(BigIntRead, HexDigits)
     zhsread("FF", b);
     EXPECT_EQ(BigIntToHex(a), "FF");
     EXPECT_EQ(BigIntToHex(b), "FF");
-    zhsread("1G", a);  // "G" counts as 0
+    zhsread("1G", a); // "G" counts as 0
     EXPECT_EQ(BigIntToHex(a), "10");
     zhsread("-abc", a);
     EXPECT_EQ(BigIntToHex(a), "-ABC");
@@ -83,7 +85,7 @@ TEST(BigIntLayout, LimbsCountAndCapacity)
     zhsread("0", a);
     EXPECT_EQ(a.Capacity(), BigInt::kMinimumCapacity);
     ASSERT_EQ(a.Words().size(), 2u);
-    EXPECT_EQ(a.Words()[0], 1);  // zero is one limb of 0
+    EXPECT_EQ(a.Words()[0], 1); // zero is one limb of 0
     EXPECT_EQ(a.Words()[1], 0);
 
     // 2^30 takes two limbs: 0 and 1; a negative number negates the count.
@@ -125,12 +127,12 @@ TEST(BigIntHex, Texts)
 
 TEST(BigIntExpMod, SmallCasesAndConventions)
 {
-    EXPECT_EQ(ExpModHex("0", "0", "7"), "1");  // exponent 0 gives 1 even for base 0
+    EXPECT_EQ(ExpModHex("0", "0", "7"), "1"); // exponent 0 gives 1 even for base 0
     EXPECT_EQ(ExpModHex("5", "0", "1"), "1");
     EXPECT_EQ(ExpModHex("5", "1", "1"), "0");
-    EXPECT_EQ(ExpModHex("2", "A", "3E8"), "18");  // 2^10 mod 1000 = 24
-    EXPECT_EQ(ExpModHex("-2", "3", "7"), "6");    // (-8) mod 7 = 6: results lie in 0..n-1
-    EXPECT_EQ(ExpModHex("3", "-1", "7"), "5");    // 3 * 5 = 15 = 1 mod 7
+    EXPECT_EQ(ExpModHex("2", "A", "3E8"), "18"); // 2^10 mod 1000 = 24
+    EXPECT_EQ(ExpModHex("-2", "3", "7"), "6");   // (-8) mod 7 = 6: results lie in 0..n-1
+    EXPECT_EQ(ExpModHex("3", "-1", "7"), "5");   // 3 * 5 = 15 = 1 mod 7
 
     BigInt absent, e, n, b;
     zhsread("3", e);
@@ -170,9 +172,10 @@ TEST(BigIntExpMod, AgreesWithOpenssl)
         message.push_back("0123456789ABCDEF"[i & 15]);
     }
     const std::string signature =
-        "3CD775499E9DDD53CC91948A24C891525D307D42306D340D2075845DB87211F2BDB62F89D6D9A164ED542AACBF0D6ED8212A72E622A3BFB68C23877468F4DA60";
+        "3CD775499E9DDD53CC91948A24C891525D307D42306D340D2075845DB87211F2BDB62F89D6D9A164ED542AACBF"
+        "0D6ED8212A72E622A3BFB68C23877468F4DA60";
     EXPECT_EQ(ExpModHex(message, kPrivateExponent, kModulus), signature);
-    EXPECT_EQ(ExpModHex(signature, "10001", kModulus), message.substr(1));  // no leading zero
+    EXPECT_EQ(ExpModHex(signature, "10001", kModulus), message.substr(1)); // no leading zero
 }
 
 TEST(BigIntExpMod, FatalFailuresReachTheCaller)
@@ -192,7 +195,7 @@ TEST(BigIntExpMod, FatalFailuresReachTheCaller)
     const Case cases[] = {
         {absent, e, "modulus zero in zexpmod"},
         {zero, e, "division by zero in zmod"},
-        {nine, minusOne, "undefined quotient in zexpmod"},  // 6 has no inverse modulo 9
+        {nine, minusOne, "undefined quotient in zexpmod"}, // 6 has no inverse modulo 9
     };
     for (const auto& c : cases) {
         try {

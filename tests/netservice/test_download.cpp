@@ -15,12 +15,17 @@ using testnet::ScriptedReply;
 
 namespace {
 
-const std::string kCssLine1 = "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990";
-const std::string kCssLine2 = "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
-const std::string kIssLine1 = "1 25544U 98067A   26219.02141064  .00004539  00000-0  89363-4 0  9992";
-const std::string kIssLine2 = "2 25544  51.6324  48.5171 0007293  20.5996 339.5285 15.49370096579630";
+const std::string kCssLine1 =
+    "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990";
+const std::string kCssLine2 =
+    "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
+const std::string kIssLine1 =
+    "1 25544U 98067A   26219.02141064  .00004539  00000-0  89363-4 0  9992";
+const std::string kIssLine2 =
+    "2 25544  51.6324  48.5171 0007293  20.5996 339.5285 15.49370096579630";
 
-std::vector<std::string> Record(const std::string& name, const std::string& l1, const std::string& l2)
+std::vector<std::string> Record(const std::string& name, const std::string& l1,
+                                const std::string& l2)
 {
     return {name, "-2.0", "100", l1, l2, "北京航天飞行控制中心", ""};
 }
@@ -35,9 +40,15 @@ std::vector<std::string> TwoRecords()
 }
 
 // The list reply body as the server sends it: GBK, element lines scrambled.
-std::string WireList(const std::vector<std::string>& plain) { return server::BuildElementListFile(plain); }
+std::string WireList(const std::vector<std::string>& plain)
+{
+    return server::BuildElementListFile(plain);
+}
 
-std::string Gbk(const std::string& utf8) { return *platform::Utf8ToGbk(utf8); }
+std::string Gbk(const std::string& utf8)
+{
+    return *platform::Utf8ToGbk(utf8);
+}
 
 // The same list with one element line replaced by raw text, for the checks that the
 // publisher would refuse to produce.
@@ -53,7 +64,10 @@ std::string WireWithLine(size_t lineIndex, const std::string& rawLine)
     return out;
 }
 
-platform::NetTimeouts Quick() { return {std::chrono::milliseconds(1000), std::chrono::milliseconds(400)}; }
+platform::NetTimeouts Quick()
+{
+    return {std::chrono::milliseconds(1000), std::chrono::milliseconds(400)};
+}
 
 const ScriptedReply kFirstOk{HttpOk("OK|20221112")};
 
@@ -70,7 +84,7 @@ TEST(Scramble, UnscrambleSubstitutesWithoutSwapsUpToSixtyCharacters)
 TEST(Scramble, SwapsApplyFromSixtyOneCharactersOn)
 {
     std::string line(61, 'X');
-    line[1] = 'A';  // position 1 trades places with 56
+    line[1] = 'A'; // position 1 trades places with 56
     const std::string out = UnscrambleElementLine(line);
     EXPECT_EQ(out[56], 'A');
     EXPECT_EQ(out[1], 'X');
@@ -102,11 +116,16 @@ TEST(CheckList, ResultCodes)
     } cases[] = {
         {"headers and other text before the list are ignored", head + "noise\r\n" + good, 1},
         {"no list start", head + "<html>404</html>", download::kNoListStart},
-        {"fewer than 7 lines", Gbk("中国空间站\r\n1\r\n2\r\n3\r\n4\r\n5\r\n"), download::kTooFewLines},
-        {"8 lines", good.substr(0, good.find(Gbk("国际空间站"))) + "extra\r\n", download::kNotWholeRecords},
-        {"second record's first element line of 68", WireWithLine(10, std::string(68, 'j')), download::kBadFirstElementLine},
-        {"second record's second element line of 70", WireWithLine(11, std::string(70, 'j')), download::kBadSecondElementLine},
-        {"first record's first line wrong beats a later fault", WireWithLine(3, std::string(68, 'j')), download::kBadFirstElementLine},
+        {"fewer than 7 lines", Gbk("中国空间站\r\n1\r\n2\r\n3\r\n4\r\n5\r\n"),
+         download::kTooFewLines},
+        {"8 lines", good.substr(0, good.find(Gbk("国际空间站"))) + "extra\r\n",
+         download::kNotWholeRecords},
+        {"second record's first element line of 68", WireWithLine(10, std::string(68, 'j')),
+         download::kBadFirstElementLine},
+        {"second record's second element line of 70", WireWithLine(11, std::string(70, 'j')),
+         download::kBadSecondElementLine},
+        {"first record's first line wrong beats a later fault",
+         WireWithLine(3, std::string(68, 'j')), download::kBadFirstElementLine},
     };
     for (const auto& c : cases) EXPECT_EQ(CheckElementList(c.reply).code, c.code) << c.what;
 }
@@ -132,9 +151,11 @@ TEST(DownloadOutcome, StatusTexts)
         {-30, today, false, "联网获取信息失败,请联系客服,错误编号:-30", kColourRed},
         {-36, today, false, "联网获取信息失败,请联系客服,错误编号:-36", kColourRed},
         {-5, today - 2, false, "网络不通,可以联网后点手动刷新", kColourBlack},
-        {-5, today - 3, false, "网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", kColourRed},
+        {-5, today - 3, false,
+         "网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", kColourRed},
         {-6, today - 2, false, "网络不通,可以联网后点手动刷新", kColourBlack},
-        {-9, today - 10, false, "网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", kColourRed},
+        {-9, today - 10, false,
+         "网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", kColourRed},
         {-1, today, false, "解析获得的信息识别,请联系客服,错误编号:-1", kColourRed},
         {1, today, true, "获得轨道参数成功,重新计算,但保存轨道参数文件kjz.dat失败", kColourRed},
     };
@@ -153,7 +174,8 @@ protected:
                ("tq_download_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        oldContent_ = Gbk("旧目标\r\n-1\r\n10\r\n" + kIssLine1 + "\r\n" + kIssLine2 + "\r\n旧来源\r\n\r\n");
+        oldContent_ =
+            Gbk("旧目标\r\n-1\r\n10\r\n" + kIssLine1 + "\r\n" + kIssLine2 + "\r\n旧来源\r\n\r\n");
         ASSERT_TRUE(platform::WriteFileAtomic(File(), oldContent_));
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -166,11 +188,14 @@ protected:
         const auto r = FetchElementList(host, port, {}, Quick());
         if (r.code != 1) return r.code;
         loaded_.clear();
-        const auto a = ApplyElementList(r.lines, 2, [&](const std::vector<std::string>& list, int index) {
-            if (loadResult != 1) return loadResult;
-            loaded_ = list[size_t(index) * 7 + 3];
-            return 1;
-        }, File());
+        const auto a = ApplyElementList(
+            r.lines, 2,
+            [&](const std::vector<std::string>& list, int index) {
+                if (loadResult != 1) return loadResult;
+                loaded_ = list[size_t(index) * 7 + 3];
+                return 1;
+            },
+            File());
         names_ = a.names;
         index_ = a.index;
         return a.result;
@@ -204,19 +229,18 @@ TEST_F(DownloadNet, ReplySplitIntoManySegmentsIsReadWhole)
 TEST_F(DownloadNet, ServerClosingAfterFirstReplyGetsASecondConnection)
 {
     LoopbackServer server({{HttpOk("OK|", "Connection: close\r\n"), 0, false, true},
-                           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                [] {
-                                    // The list in chunks of 100 bytes.
-                                    const std::string body = WireList(TwoRecords());
-                                    std::string chunked;
-                                    char size[16];
-                                    for (size_t at = 0; at < body.size(); at += 100) {
-                                        const std::string piece = body.substr(at, 100);
-                                        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-                                        chunked += size + piece + "\r\n";
-                                    }
-                                    return chunked + "0\r\n\r\n";
-                                }()}});
+                           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + [] {
+                               // The list in chunks of 100 bytes.
+                               const std::string body = WireList(TwoRecords());
+                               std::string chunked;
+                               char size[16];
+                               for (size_t at = 0; at < body.size(); at += 100) {
+                                   const std::string piece = body.substr(at, 100);
+                                   std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+                                   chunked += size + piece + "\r\n";
+                               }
+                               return chunked + "0\r\n\r\n";
+                           }()}});
     EXPECT_EQ(Download(server.Port()), 1);
 }
 
@@ -234,18 +258,32 @@ TEST_F(DownloadNet, EveryFailureLeavesTheElementFileAlone)
         {"silent on the first request", {{"", 0, true}}, download::kReceiveFailed},
         {"silent on the list request", {kFirstOk, {"", 0, true}}, download::kReceiveFailed},
         {"connection lost in the middle of the list",
-         {kFirstOk, {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + list.substr(0, 200), 0, false, true}},
+         {kFirstOk,
+          {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + list.substr(0, 200), 0, false,
+           true}},
          download::kReceiveFailed},
         {"list reply over the limit", {kFirstOk, {oversized}}, download::kReplyTooLarge},
         {"list reply over the limit without a length",
-         {kFirstOk, {"HTTP/1.1 200 OK\r\n\r\n" + std::string(kMaxReplyBytes + 10, 'x'), 0, false, true}},
+         {kFirstOk,
+          {"HTTP/1.1 200 OK\r\n\r\n" + std::string(kMaxReplyBytes + 10, 'x'), 0, false, true}},
          download::kReplyTooLarge},
-        {"list without the start name", {kFirstOk, {HttpOk("<html>not found</html>")}}, download::kNoListStart},
-        {"six lines", {kFirstOk, {HttpOk(Gbk("中国空间站\r\n1\r\n2\r\n3\r\n4\r\n5\r\n"))}}, download::kTooFewLines},
+        {"list without the start name",
+         {kFirstOk, {HttpOk("<html>not found</html>")}},
+         download::kNoListStart},
+        {"six lines",
+         {kFirstOk, {HttpOk(Gbk("中国空间站\r\n1\r\n2\r\n3\r\n4\r\n5\r\n"))}},
+         download::kTooFewLines},
         {"eight lines", {kFirstOk, {HttpOk(list + "x\r\n")}}, download::kNotWholeRecords},
-        {"short first element line", {kFirstOk, {HttpOk(WireWithLine(10, std::string(68, 'j')))}}, download::kBadFirstElementLine},
-        {"long second element line", {kFirstOk, {HttpOk(WireWithLine(4, std::string(70, 'j')))}}, download::kBadSecondElementLine},
-        {"record that does not load", {kFirstOk, {HttpOk(list)}}, download::kLoadFailed, download::kLoadFailed},
+        {"short first element line",
+         {kFirstOk, {HttpOk(WireWithLine(10, std::string(68, 'j')))}},
+         download::kBadFirstElementLine},
+        {"long second element line",
+         {kFirstOk, {HttpOk(WireWithLine(4, std::string(70, 'j')))}},
+         download::kBadSecondElementLine},
+        {"record that does not load",
+         {kFirstOk, {HttpOk(list)}},
+         download::kLoadFailed,
+         download::kLoadFailed},
     };
     for (auto& c : cases) {
         LoopbackServer server(c.script);
@@ -274,8 +312,9 @@ TEST_F(DownloadNet, SaveFailureIsReportedNotHidden)
 {
     // The element file's folder is gone: the new list is in use but could not be kept.
     const auto lines = TwoRecords();
-    const auto a = ApplyElementList(lines, -1, [](const std::vector<std::string>&, int) { return 1; },
-                                    dir_ / "missing" / "kjz.dat");
+    const auto a = ApplyElementList(
+        lines, -1, [](const std::vector<std::string>&, int) { return 1; },
+        dir_ / "missing" / "kjz.dat");
     EXPECT_EQ(a.result, 1);
     EXPECT_FALSE(a.saved);
 }
@@ -298,8 +337,9 @@ TEST_F(DownloadNet, ConnectTimeOutIsTheNoNetworkOutcome)
         fillers.push_back(s);
     }
     const auto started = std::chrono::steady_clock::now();
-    const auto r = FetchElementList("127.0.0.1", ntohs(a.sin_port), {},
-                                    {std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+    const auto r =
+        FetchElementList("127.0.0.1", ntohs(a.sin_port), {},
+                         {std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
     EXPECT_EQ(r.code, download::kConnectFailed);
     // Bounded by the time-out (300 ms), with room for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

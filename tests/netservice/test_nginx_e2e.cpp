@@ -59,25 +59,34 @@ public:
     {
         port_ = testnet::LoopbackServer::UnusedPort();
         std::string site = platform::ReadFileBytes(kSite).value_or("");
-        site = Replace(site, "listen 80 default_server;", "listen 127.0.0.1:" + std::to_string(port_) + " default_server;");
+        site = Replace(site, "listen 80 default_server;",
+                       "listen 127.0.0.1:" + std::to_string(port_) + " default_server;");
         site = Replace(site, "root /srv/tiaoqiong;", "root " + root.string() + ";");
         platform::WriteFileAtomic(dir / "site.conf", site);
         const std::string d = dir.string();
-        const std::string conf = "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
-                                 "/error.log;\nevents { worker_connections 32; }\nhttp {\n  access_log off;\n"
-                                 "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-                                 "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
-                                 "  scgi_temp_path " + d + "/scgi;\n  include " + d + "/site.conf;\n}\n";
+        const std::string conf =
+            "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
+            "/error.log;\nevents { worker_connections 32; }\nhttp {\n  access_log off;\n"
+            "  client_body_temp_path " +
+            d + "/body;\n  proxy_temp_path " + d +
+            "/proxy;\n"
+            "  fastcgi_temp_path " +
+            d + "/fastcgi;\n  uwsgi_temp_path " + d +
+            "/uwsgi;\n"
+            "  scgi_temp_path " +
+            d + "/scgi;\n  include " + d + "/site.conf;\n}\n";
         platform::WriteFileAtomic(dir / "nginx.conf", conf);
         errorLog_ = dir / "error.log";
-        std::vector<std::string> argv = {binary, "-p", d, "-e", errorLog_.string(), "-c", d + "/nginx.conf"};
+        std::vector<std::string> argv = {binary,           "-p", d, "-e", errorLog_.string(), "-c",
+                                         d + "/nginx.conf"};
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
         if (::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
         // Ready when it accepts connections; give up after five seconds.
         for (int i = 0; i < 100 && pid_ > 0; ++i) {
-            platform::TcpClient probe({std::chrono::milliseconds(200), std::chrono::milliseconds(200)});
+            platform::TcpClient probe(
+                {std::chrono::milliseconds(200), std::chrono::milliseconds(200)});
             if (probe.Connect("127.0.0.1", port_) == platform::NetStatus::Ok) {
                 ready_ = true;
                 break;
@@ -110,14 +119,20 @@ private:
 
 std::vector<std::string> NewElementFile()
 {
-    return {"中国空间站", "-2.0", "100",
+    return {"中国空间站",
+            "-2.0",
+            "100",
             "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990",
             "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703",
-            "北京航天飞行控制中心", "",
-            "国际空间站", "-1.3", "109",
+            "北京航天飞行控制中心",
+            "",
+            "国际空间站",
+            "-1.3",
+            "109",
             "1 25544U 98067A   26219.02141064  .00004539  00000-0  89363-4 0  9992",
             "2 25544  51.6324  48.5171 0007293  20.5996 339.5285 15.49370096579630",
-            "美国空间力量", ""};
+            "美国空间力量",
+            ""};
 }
 
 } // namespace
@@ -138,37 +153,46 @@ TEST(NginxEndToEnd, PublishServeDownloadAndVerify)
 
     // What the operator does: publish from a kjz.dat with the key.
     ASSERT_TRUE(platform::WriteLinesAtomic(source / "kjz.dat", NewElementFile(), true));
-    ASSERT_EQ(RunProgram({TQ_PUBLISH_BIN, "--key", kKey, "--kjz", (source / "kjz.dat").string(), "--out", www.string(),
-                   "--notice", "新版本改进了凌日预报", "--latest", "20230301", "--host", "localhost", "--tag", "T7"}),
+    ASSERT_EQ(RunProgram({TQ_PUBLISH_BIN, "--key", kKey, "--kjz", (source / "kjz.dat").string(),
+                          "--out", www.string(), "--notice", "新版本改进了凌日预报", "--latest",
+                          "20230301", "--host", "localhost", "--tag", "T7"}),
               0);
-    for (const char* f : {"kjz.aspx", "kjz.txt", "sj.htm", "sjxz.htm", "qvt/gl.htm"}) EXPECT_TRUE(fs::exists(www / f)) << f;
+    for (const char* f : {"kjz.aspx", "kjz.txt", "sj.htm", "sjxz.htm", "qvt/gl.htm"})
+        EXPECT_TRUE(fs::exists(www / f)) << f;
 
     Nginx server(nginx, dir, www);
     ASSERT_TRUE(server.Ready()) << server.Log();
 
     // The program's side: the old element file is replaced and the new elements load.
-    const std::string oldFile = "旧\r\n-1\r\n10\r\n" + NewElementFile()[10] + "\r\n" + NewElementFile()[11] + "\r\n旧\r\n\r\n";
+    const std::string oldFile = "旧\r\n-1\r\n10\r\n" + NewElementFile()[10] + "\r\n" +
+                                NewElementFile()[11] + "\r\n旧\r\n\r\n";
     ASSERT_TRUE(platform::WriteFileAtomic(data / "kjz.dat", *platform::Utf8ToGbk(oldFile)));
-    const platform::NetTimeouts timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(3000)};
+    const platform::NetTimeouts timeouts{std::chrono::milliseconds(2000),
+                                         std::chrono::milliseconds(3000)};
     const auto list = FetchElementList("localhost", server.Port(), {}, timeouts);
     ASSERT_EQ(list.code, 1) << server.Log();
     std::string loadedName;
-    const auto applied = ApplyElementList(list.lines, 1, [&](const std::vector<std::string>& l, int k) {
-        try {
-            const orbit::Tle tle("CMS", l[size_t(k) * 7 + 3], l[size_t(k) * 7 + 4]);
-            loadedName = l[size_t(k) * 7];
-            return tle.NoradNumber() == 25544u ? 1 : -35;
-        } catch (const std::exception&) {
-            return -35;
-        }
-    }, data / "kjz.dat");
+    const auto applied = ApplyElementList(
+        list.lines, 1,
+        [&](const std::vector<std::string>& l, int k) {
+            try {
+                const orbit::Tle tle("CMS", l[size_t(k) * 7 + 3], l[size_t(k) * 7 + 4]);
+                loadedName = l[size_t(k) * 7];
+                return tle.NoradNumber() == 25544u ? 1 : -35;
+            } catch (const std::exception&) {
+                return -35;
+            }
+        },
+        data / "kjz.dat");
     EXPECT_EQ(applied.result, 1);
     EXPECT_TRUE(applied.saved);
     EXPECT_EQ(loadedName, "国际空间站");
-    EXPECT_EQ(platform::ReadLines(data / "kjz.dat", true).value_or(std::vector<std::string>{}), NewElementFile());
+    EXPECT_EQ(platform::ReadLines(data / "kjz.dat", true).value_or(std::vector<std::string>{}),
+              NewElementFile());
 
     // The notice verifies against the test key's modulus.
-    const std::string modulus = server::ReadRsaPrivateKey(platform::ReadFileBytes(kKey).value_or("")).modulusHex;
+    const std::string modulus =
+        server::ReadRsaPrivateKey(platform::ReadFileBytes(kKey).value_or("")).modulusHex;
     auto notice = FetchNotice("localhost", server.Port(), timeouts);
     ASSERT_EQ(notice.code, 1);
     auto shown = DecideUpgradeNotice(notice.buffer, modulus, std::nullopt, "localhost");
@@ -177,7 +201,8 @@ TEST(NginxEndToEnd, PublishServeDownloadAndVerify)
     EXPECT_FALSE(shown.forced);
     EXPECT_EQ(shown.latest, 20230301);
     EXPECT_EQ(shown.noticeText, "新版本改进了凌日预报");
-    const auto fields = DecideServerBlock(notice.buffer, modulus, "localhost", DefaultRequestLine("localhost"), "T6", true, true);
+    const auto fields = DecideServerBlock(notice.buffer, modulus, "localhost",
+                                          DefaultRequestLine("localhost"), "T6", true, true);
     EXPECT_TRUE(fields.accepted);
     EXPECT_TRUE(fields.changed);
     EXPECT_EQ(fields.newDataTag, "T7");
@@ -189,14 +214,19 @@ TEST(NginxEndToEnd, PublishServeDownloadAndVerify)
         fs::create_directories(cliData);
         ASSERT_TRUE(platform::WriteFileAtomic(cliData / "kjz.dat", *platform::Utf8ToGbk(oldFile)));
         const std::string port = std::to_string(server.Port());
-        EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", cliData.string(), "download", "--host", "localhost", "--port",
-                              std::to_string(testnet::LoopbackServer::UnusedPort())}),
-                  1);
+        EXPECT_EQ(
+            RunProgram({TQ_CLI_BIN, "--data", cliData.string(), "download", "--host", "localhost",
+                        "--port", std::to_string(testnet::LoopbackServer::UnusedPort())}),
+            1);
         EXPECT_EQ(platform::ReadFileBytes(cliData / "kjz.dat"), platform::Utf8ToGbk(oldFile));
-        EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", cliData.string(), "download", "--host", "localhost", "--port", port}), 0);
-        EXPECT_EQ(platform::ReadLines(cliData / "kjz.dat", true).value_or(std::vector<std::string>{}), NewElementFile());
-        EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", cliData.string(), "notice", "--host", "localhost", "--port", port,
-                              "--modulus", modulus}),
+        EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", cliData.string(), "download", "--host",
+                              "localhost", "--port", port}),
+                  0);
+        EXPECT_EQ(
+            platform::ReadLines(cliData / "kjz.dat", true).value_or(std::vector<std::string>{}),
+            NewElementFile());
+        EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", cliData.string(), "notice", "--host",
+                              "localhost", "--port", port, "--modulus", modulus}),
                   0);
     }
 #endif
@@ -215,7 +245,8 @@ TEST(NginxEndToEnd, PublishServeDownloadAndVerify)
     for (const char* path : {"/sjxz.htm", "/qvt/gl.htm"}) {
         platform::TcpClient c(timeouts);
         ASSERT_EQ(c.Connect("localhost", server.Port()), platform::NetStatus::Ok);
-        ASSERT_EQ(c.Send(std::string("GET http://localhost") + path + " HTTP/1.1\r\nHost:localhost\r\n\r\n"),
+        ASSERT_EQ(c.Send(std::string("GET http://localhost") + path +
+                         " HTTP/1.1\r\nHost:localhost\r\n\r\n"),
                   platform::NetStatus::Ok);
         platform::HttpResponse r;
         ASSERT_EQ(c.ReceiveHttpResponse(200000, r), platform::NetStatus::Ok);

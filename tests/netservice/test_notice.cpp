@@ -14,19 +14,26 @@ const std::string kKeyDir = std::string(TQ_FIXTURE_DIR) + "/../netservice/";
 
 const server::RsaKey& TestKey()
 {
-    static const server::RsaKey key =
-        server::ReadRsaPrivateKey(platform::ReadFileBytes(kKeyDir + "testonly_notice_key.pem").value_or(""));
+    static const server::RsaKey key = server::ReadRsaPrivateKey(
+        platform::ReadFileBytes(kKeyDir + "testonly_notice_key.pem").value_or(""));
     return key;
 }
 
-std::string Block(int number, const Plaintext& p) { return server::SignedBlockText(number, server::SignPlaintext(p, TestKey())); }
+std::string Block(int number, const Plaintext& p)
+{
+    return server::SignedBlockText(number, server::SignPlaintext(p, TestKey()));
+}
 
-Plaintext Notice(int kind, int32_t latest, int32_t forcedUpTo, const std::string& text = "修复了若干问题")
+Plaintext Notice(int kind, int32_t latest, int32_t forcedUpTo,
+                 const std::string& text = "修复了若干问题")
 {
     return server::MakeNoticePlaintext(kind, latest, forcedUpTo, text);
 }
 
-std::string Reply(const std::string& body) { return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + body; }
+std::string Reply(const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + body;
+}
 
 std::optional<Plaintext> Open1(const std::string& buffer)
 {
@@ -42,8 +49,9 @@ TEST(NoticeChecksum, KnownValues)
     EXPECT_EQ(NoticeChecksum({}), 0x2010);
     // CRC-16/XMODEM of "123456789" is the catalogued check value 0x31C3.
     const std::string digits = "123456789";
-    EXPECT_EQ(NoticeChecksum(std::span(reinterpret_cast<const uint8_t*>(digits.data()), digits.size())),
-              0x31C3 ^ 0x2010);
+    EXPECT_EQ(
+        NoticeChecksum(std::span(reinterpret_cast<const uint8_t*>(digits.data()), digits.size())),
+        0x31C3 ^ 0x2010);
 }
 
 TEST(SignedBlock, OpensWhatWasSigned)
@@ -77,7 +85,7 @@ TEST(SignedBlock, RejectsWhatIsNotExactlyRight)
     zeroFirst[0] = 0;
     server::SealPlaintext(zeroFirst);
     Plaintext lowNibble = p;
-    lowNibble[0] = 0x0F;  // 119 hexadecimal digits: still 59 bytes, rejected
+    lowNibble[0] = 0x0F; // 119 hexadecimal digits: still 59 bytes, rejected
     server::SealPlaintext(lowNibble);
 
     struct Case {
@@ -123,8 +131,8 @@ TEST(UpgradeNotice, VersionWindowAndForcedForm)
         {"kind 1 ignores the forced-up-to version", 1, 20230101, 20300101, true, false, 0},
     };
     for (const auto& c : cases) {
-        const auto d = DecideUpgradeNotice(Reply(Block(1, Notice(c.kind, c.latest, c.forcedUpTo))), TestKey().modulusHex,
-                                           std::nullopt, "data.example");
+        const auto d = DecideUpgradeNotice(Reply(Block(1, Notice(c.kind, c.latest, c.forcedUpTo))),
+                                           TestKey().modulusHex, std::nullopt, "data.example");
         EXPECT_EQ(d.accepted, c.accepted) << c.what;
         if (!d.accepted) {
             EXPECT_FALSE(d.writeCache);
@@ -137,10 +145,12 @@ TEST(UpgradeNotice, VersionWindowAndForcedForm)
         EXPECT_EQ(d.latestText, std::to_string(c.latest));
         EXPECT_EQ(d.noticeText, "修复了若干问题");
         EXPECT_EQ(d.upgradePage, "http://data.example/sjxz.htm");
-        EXPECT_EQ(CacheFileBytes(d), std::to_string(c.latest) + "\r\n" + std::to_string(c.cachedForcedUpTo) + "\r\n" +
+        EXPECT_EQ(CacheFileBytes(d), std::to_string(c.latest) + "\r\n" +
+                                         std::to_string(c.cachedForcedUpTo) + "\r\n" +
                                          *platform::Utf8ToGbk("修复了若干问题") + "\r\n")
             << c.what;
-        EXPECT_EQ(AfterUpgradeDialog(d.forced, 1), c.forced ? AfterNoticeDialog::CloseWindow : AfterNoticeDialog::KeepCache);
+        EXPECT_EQ(AfterUpgradeDialog(d.forced, 1),
+                  c.forced ? AfterNoticeDialog::CloseWindow : AfterNoticeDialog::KeepCache);
     }
 }
 
@@ -156,16 +166,19 @@ TEST(UpgradeNotice, DismissedVersionIsNotShownAgain)
     EXPECT_TRUE(d.showDialog);
     EXPECT_EQ(AfterUpgradeDialog(d.forced, 0), AfterNoticeDialog::DeleteCache);
     // A forced notice is shown whatever the cache says.
-    d = DecideUpgradeNotice(Reply(Block(1, Notice(2, 20230101, 20230101))), TestKey().modulusHex, 20230101, "h");
+    d = DecideUpgradeNotice(Reply(Block(1, Notice(2, 20230101, 20230101))), TestKey().modulusHex,
+                            20230101, "h");
     EXPECT_TRUE(d.forced);
     EXPECT_TRUE(d.showDialog);
 }
 
 TEST(UpgradeNotice, CacheFileRoundTrip)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("tq_notice_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tq_notice_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const auto d = DecideUpgradeNotice(Reply(Block(1, Notice(1, 20230101, 0))), TestKey().modulusHex, std::nullopt, "h");
+    const auto d = DecideUpgradeNotice(Reply(Block(1, Notice(1, 20230101, 0))),
+                                       TestKey().modulusHex, std::nullopt, "h");
     ASSERT_TRUE(platform::WriteFileAtomic(dir / "sj.dat", CacheFileBytes(d)));
     EXPECT_EQ(ReadCachedLatest(dir / "sj.dat"), 20230101);
     EXPECT_EQ(ReadCachedLatest(dir / "absent.dat"), std::nullopt);
@@ -174,8 +187,10 @@ TEST(UpgradeNotice, CacheFileRoundTrip)
 
 TEST(ServerBlock, ChangeDetection)
 {
-    const auto [p2, p3] = server::MakeServerPlaintexts("data.example", "GET http://data.example/kjz.txt HTTP/1.1", "T2");
-    const std::string page = Reply(Block(1, Notice(1, 20230101, 0)) + Block(2, p2) + "\r\n" + Block(3, p3));
+    const auto [p2, p3] = server::MakeServerPlaintexts(
+        "data.example", "GET http://data.example/kjz.txt HTTP/1.1", "T2");
+    const std::string page =
+        Reply(Block(1, Notice(1, 20230101, 0)) + Block(2, p2) + "\r\n" + Block(3, p3));
     const std::string host = "data.example", line = "GET http://data.example/kjz.txt HTTP/1.1";
 
     auto d = DecideServerBlock(page, TestKey().modulusHex, host, line, "T2", true, true);
@@ -188,8 +203,10 @@ TEST(ServerBlock, ChangeDetection)
     EXPECT_EQ(d.newDataTag, "T2");
     EXPECT_TRUE(d.saveSettings);
     EXPECT_TRUE(d.startDownload);
-    EXPECT_FALSE(DecideServerBlock(page, TestKey().modulusHex, host, line, "T1", false, true).startDownload);
-    EXPECT_FALSE(DecideServerBlock(page, TestKey().modulusHex, host, line, "T1", true, false).startDownload);
+    EXPECT_FALSE(
+        DecideServerBlock(page, TestKey().modulusHex, host, line, "T1", false, true).startDownload);
+    EXPECT_FALSE(
+        DecideServerBlock(page, TestKey().modulusHex, host, line, "T1", true, false).startDownload);
     // Host and request line only take part in the comparison.
     d = DecideServerBlock(page, TestKey().modulusHex, "other.example", line, "T2", true, true);
     EXPECT_TRUE(d.changed);
@@ -206,7 +223,8 @@ TEST(ServerBlock, ChangeDetection)
     Plaintext notFF = p3;
     notFF[0] = 0xFE;
     server::SealPlaintext(notFF);
-    EXPECT_FALSE(DecideServerBlock(Reply(Block(2, p2) + Block(3, notFF)), TestKey().modulusHex, host, line, "T1", true, true)
+    EXPECT_FALSE(DecideServerBlock(Reply(Block(2, p2) + Block(3, notFF)), TestKey().modulusHex,
+                                   host, line, "T1", true, true)
                      .accepted);
     // One block missing: nothing.
     EXPECT_FALSE(ReadServerBlocks(Reply(Block(2, p2)), TestKey().modulusHex));
@@ -214,16 +232,21 @@ TEST(ServerBlock, ChangeDetection)
 
 TEST(PublishKey, ReadsBothPemFormsAndRefusesOthers)
 {
-    const auto pkcs1 = server::ReadRsaPrivateKey(platform::ReadFileBytes(kKeyDir + "testonly_notice_key_rsa.pem").value_or(""));
+    const auto pkcs1 = server::ReadRsaPrivateKey(
+        platform::ReadFileBytes(kKeyDir + "testonly_notice_key_rsa.pem").value_or(""));
     EXPECT_EQ(pkcs1.modulusHex, TestKey().modulusHex);
     EXPECT_EQ(pkcs1.privateExponentHex, TestKey().privateExponentHex);
     EXPECT_EQ(TestKey().modulusHex.size(), 128u);
-    EXPECT_THROW(server::ReadRsaPrivateKey("-----BEGIN ENCRYPTED PRIVATE KEY-----\nAAAA\n-----END ENCRYPTED PRIVATE KEY-----\n"),
-                 server::PublishError);
-    EXPECT_THROW(server::ReadRsaPrivateKey("-----BEGIN PRIVATE KEY-----\nMAMCAQA=\n-----END PRIVATE KEY-----\n"),
+    EXPECT_THROW(
+        server::ReadRsaPrivateKey(
+            "-----BEGIN ENCRYPTED PRIVATE KEY-----\nAAAA\n-----END ENCRYPTED PRIVATE KEY-----\n"),
+        server::PublishError);
+    EXPECT_THROW(server::ReadRsaPrivateKey(
+                     "-----BEGIN PRIVATE KEY-----\nMAMCAQA=\n-----END PRIVATE KEY-----\n"),
                  server::PublishError);
     EXPECT_THROW(server::ReadRsaPrivateKey("hello"), server::PublishError);
-    EXPECT_THROW(server::MakeNoticePlaintext(1, 20230101, 0, std::string(49, 'x')), server::PublishError);
+    EXPECT_THROW(server::MakeNoticePlaintext(1, 20230101, 0, std::string(49, 'x')),
+                 server::PublishError);
 }
 
 TEST(FetchNotice, WholeReplyWithinTheLimit)
@@ -231,20 +254,27 @@ TEST(FetchNotice, WholeReplyWithinTheLimit)
     const std::string body = Block(1, Notice(1, 20230101, 0));
     {
         testnet::LoopbackServer server({{testnet::HttpOk(body), 5}});
-        const auto r = FetchNotice("127.0.0.1", server.Port(), {std::chrono::milliseconds(1000), std::chrono::milliseconds(400)});
+        const auto r =
+            FetchNotice("127.0.0.1", server.Port(),
+                        {std::chrono::milliseconds(1000), std::chrono::milliseconds(400)});
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.buffer, testnet::HttpOk(body));
         ASSERT_EQ(server.Requests().size(), 1u);
-        EXPECT_EQ(server.Requests()[0], "GET http://127.0.0.1/sj.htm HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n");
+        EXPECT_EQ(server.Requests()[0],
+                  "GET http://127.0.0.1/sj.htm HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n");
     }
     {
         testnet::LoopbackServer server({{testnet::HttpOk(std::string(kMaxNoticeBytes, ' '))}});
-        EXPECT_EQ(FetchNotice("127.0.0.1", server.Port(), {std::chrono::milliseconds(1000), std::chrono::milliseconds(400)}).code,
+        EXPECT_EQ(FetchNotice("127.0.0.1", server.Port(),
+                              {std::chrono::milliseconds(1000), std::chrono::milliseconds(400)})
+                      .code,
                   int(platform::NetStatus::TooLarge));
     }
     {
         testnet::LoopbackServer server({{"", 0, true}});
-        EXPECT_EQ(FetchNotice("127.0.0.1", server.Port(), {std::chrono::milliseconds(1000), std::chrono::milliseconds(300)}).code,
+        EXPECT_EQ(FetchNotice("127.0.0.1", server.Port(),
+                              {std::chrono::milliseconds(1000), std::chrono::milliseconds(300)})
+                      .code,
                   int(platform::NetStatus::ReceiveFailed));
     }
 }

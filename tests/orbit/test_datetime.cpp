@@ -36,8 +36,8 @@ TEST(DateTime, EveryDateRoundTrips)
                 t.FromTicks(yy, mm, dd);
                 if (DateTime::AbsoluteDays(y, m, d) != expectedDay || yy != y || mm != m ||
                     dd != d) {
-                    ADD_FAILURE() << y << "-" << m << "-" << d << " split as " << yy << "-"
-                                  << mm << "-" << dd;
+                    ADD_FAILURE() << y << "-" << m << "-" << d << " split as " << yy << "-" << mm
+                                  << "-" << dd;
                     ++failures;
                 }
                 ++expectedDay;
@@ -134,8 +134,8 @@ TEST(DateTime, SiderealAngle)
                                          DateTime(2022, 3, 1, 5).GreenwichSiderealTime());
     EXPECT_NEAR(step * 180.0 / kPi, 0.98564736, 1e-6);
     const double lon = 2.0;
-    EXPECT_NEAR(j2000.LocalSiderealTime(lon),
-                orbit::WrapTwoPi(j2000.GreenwichSiderealTime() + lon), 1e-15);
+    EXPECT_NEAR(j2000.LocalSiderealTime(lon), orbit::WrapTwoPi(j2000.GreenwichSiderealTime() + lon),
+                1e-15);
 }
 
 TEST(Angles, Wrapping)

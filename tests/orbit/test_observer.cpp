@@ -59,8 +59,8 @@ TEST(Observer, SiteOnTheEquatorUnderTheEquinox)
 TEST(Observer, GeodeticRoundTrip)
 {
     const GeodeticPoint sites[] = {
-        {28.0, 120.0, 0.1, true},   {0.0, 0.0, 0.0, true},        {-33.9, 151.2, 0.05, true},
-        {89.9, -45.0, 3.0, true},   {-89.999, 10.0, 0.0, true},   {41.5, 179.999, 400.0, true},
+        {28.0, 120.0, 0.1, true},         {0.0, 0.0, 0.0, true},      {-33.9, 151.2, 0.05, true},
+        {89.9, -45.0, 3.0, true},         {-89.999, 10.0, 0.0, true}, {41.5, 179.999, 400.0, true},
         {-41.5, -179.999, 36000.0, true}, {60.0, -100.0, -0.4, true},
     };
     for (const auto& site : sites) {
@@ -136,9 +136,9 @@ TEST(Observer, RangeRateFollowsTheDistance)
     const Horizon h = HorizonAt(site, kWhen);
     auto target = Offset(siteState, h.up, 1000.0);
     // Moving with the site plus 2 km/s straight up: the range grows at 2 km/s.
-    target.velocity = SpaceVector(siteState.velocity.x + 2.0 * h.up.x,
-                                  siteState.velocity.y + 2.0 * h.up.y,
-                                  siteState.velocity.z + 2.0 * h.up.z);
+    target.velocity =
+        SpaceVector(siteState.velocity.x + 2.0 * h.up.x, siteState.velocity.y + 2.0 * h.up.y,
+                    siteState.velocity.z + 2.0 * h.up.z);
     EXPECT_NEAR(observer.GetLookAngle(target).rangeRate, 2.0, 1e-12);
     target.velocity = siteState.velocity;
     EXPECT_NEAR(observer.GetLookAngle(target).rangeRate, 0.0, 1e-12);
@@ -157,7 +157,8 @@ TEST(Observer, SiteStateIsCachedPerInstant)
     EXPECT_NEAR(look.range, 400.0, 1e-8);
     EXPECT_NEAR(look.elevation, kPi / 2, 1e-7);
 
-    InertialState target = Offset(orbit::SiteInertialState(site, kWhen), HorizonAt(site, kWhen).up, 400.0);
+    InertialState target =
+        Offset(orbit::SiteInertialState(site, kWhen), HorizonAt(site, kWhen).up, 400.0);
     const auto first = observer.GetLookAngle(target);
     EXPECT_EQ(observer.SiteState().time, kWhen);
     const auto expectedSite = orbit::SiteInertialState(site, kWhen);

@@ -15,12 +15,18 @@ using orbit::SatelliteException;
 using orbit::SGP4;
 using orbit::Tle;
 
-const std::string kCssLine1 = "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990";
-const std::string kCssLine2 = "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
-const std::string kGeoLine1 = "1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190";
-const std::string kGeoLine2 = "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891";
-const std::string kMolniyaLine1 = "1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813";
-const std::string kMolniyaLine2 = "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656";
+const std::string kCssLine1 =
+    "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990";
+const std::string kCssLine2 =
+    "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
+const std::string kGeoLine1 =
+    "1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190";
+const std::string kGeoLine2 =
+    "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891";
+const std::string kMolniyaLine1 =
+    "1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813";
+const std::string kMolniyaLine2 =
+    "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656";
 
 // The station's set with eccentricity 0.001 and the given mean motion (rev/day).
 Tle CssWithMeanMotion(double revsPerDay, const char* eccentricity = "0010000")
@@ -123,8 +129,8 @@ void ExpectSameState(const orbit::InertialState& a, const orbit::InertialState& 
 
 TEST(Sgp4Resonance, IntegratorRestartsBehindTheEpoch)
 {
-    for (const auto& lines : {std::make_pair(kGeoLine1, kGeoLine2),
-                              std::make_pair(kMolniyaLine1, kMolniyaLine2)}) {
+    for (const auto& lines :
+         {std::make_pair(kGeoLine1, kGeoLine2), std::make_pair(kMolniyaLine1, kMolniyaLine2)}) {
         SCOPED_TRACE(lines.first.substr(2, 5));
         SGP4 sgp4(Tle("", lines.first, lines.second));
         ASSERT_TRUE(sgp4.UseDeepSpace());
@@ -159,10 +165,9 @@ TEST(Sgp4Failures, StationDecays)
         EXPECT_EQ(e.Time(), sgp4.Elements().epoch.AddMinutes(minutes));
         EXPECT_LT(e.Position().w, 6378.135);
         EXPECT_GT(e.Velocity().w, 0.0);
-        EXPECT_DOUBLE_EQ(e.Position().w,
-                         std::sqrt(e.Position().x * e.Position().x +
-                                   e.Position().y * e.Position().y +
-                                   e.Position().z * e.Position().z));
+        EXPECT_DOUBLE_EQ(e.Position().w, std::sqrt(e.Position().x * e.Position().x +
+                                                   e.Position().y * e.Position().y +
+                                                   e.Position().z * e.Position().z));
     }
     // A failed query leaves the propagator usable.
     const auto state = sgp4.FindPosition(0.0);

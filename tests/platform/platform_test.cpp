@@ -1,5 +1,5 @@
-#include "platform/FrameworkDate.h"
 #include "platform/Files.h"
+#include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
 #include "platform/Text.h"
 
@@ -13,10 +13,11 @@ TEST(FrameworkDate, EncodesTheFrameworkEpochAndKnownDates)
 {
     EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
     EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
-    EXPECT_EQ(EncodeDate(2022, 1, 1), 44562.0);  // a value any spreadsheet shows
+    EXPECT_EQ(EncodeDate(2022, 1, 1), 44562.0); // a value any spreadsheet shows
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(EncodeDate(2021, 5, 2) + EncodeTime(18, 0, 0, 0), y, mo, d, h, mi, s, ms);
-    EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s, ms}), std::vector<int>({2021, 5, 2, 18, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s, ms}),
+              std::vector<int>({2021, 5, 2, 18, 0, 0, 0}));
 }
 
 TEST(FrameworkDate, ConversionsKeepMillisecondsAndApplyTheZone)
@@ -35,9 +36,11 @@ TEST(FrameworkDate, ConversionsKeepMillisecondsAndApplyTheZone)
 
 TEST(Text, NumbersRoundTripAndRejectGarbage)
 {
-    struct Case { double v; const char* text; } cases[] = {
-        {120.0, "120"}, {28.0178, "28.0178"}, {-2.0, "-2"}, {0.1, "0.1"}, {1e-5, "1E-5"},
-        {1.5e20, "1.5E+20"}, {0.0, "0"}};
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {{120.0, "120"}, {28.0178, "28.0178"}, {-2.0, "-2"}, {0.1, "0.1"},
+                 {1e-5, "1E-5"}, {1.5e20, "1.5E+20"},  {0.0, "0"}};
     for (const auto& c : cases) {
         EXPECT_EQ(FloatToText(c.v), c.text);
         EXPECT_EQ(TextToFloat(c.text), c.v) << c.text;
@@ -78,14 +81,15 @@ TEST(Gbk, ConvertsBothWaysAndNeverSplitsACharacter)
     EXPECT_EQ(CutUtf8AsGbk(name, 5), "中国");
     // A cut double-byte character becomes a replacement character, not a crash.
     EXPECT_EQ(GbkToUtf8(gbk->substr(0, 3)), "中\xEF\xBF\xBD");
-    EXPECT_FALSE(Utf8ToGbk("\xF0\x9F\x98\x80").has_value());  // emoji: not in GBK
+    EXPECT_FALSE(Utf8ToGbk("\xF0\x9F\x98\x80").has_value()); // emoji: not in GBK
 }
 
 TEST(Files, LineEndsAndAtomicWrites)
 {
     EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
-    const auto dir = std::filesystem::temp_directory_path() / ("tq_platform_" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tq_platform_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "set.dat";
     ASSERT_TRUE(WriteLinesAtomic(file, {"120", "中国"}, true));

@@ -42,7 +42,10 @@ inline orbit::DateTime ParseIso(const std::string& s)
     return orbit::DateTime(y, mo, d, h, mi, sec, ms * 1000);
 }
 
-inline double Number(const std::string& s) { return s.empty() ? 0.0 : std::stod(s); }
+inline double Number(const std::string& s)
+{
+    return s.empty() ? 0.0 : std::stod(s);
+}
 
 inline Site Load(const std::string& name)
 {

@@ -16,7 +16,8 @@ namespace {
 std::vector<SearchRecord> Passes(SearchContext c, orbit::DateTime startLocal, bool onlyVisible)
 {
     std::vector<SearchRecord> list(kEventCapacity);
-    list.resize(size_t(PassSearch(c, startLocal, list.data(), kEventCapacity, kSearchDays, onlyVisible)));
+    list.resize(
+        size_t(PassSearch(c, startLocal, list.data(), kEventCapacity, kSearchDays, onlyVisible)));
     return list;
 }
 
@@ -36,7 +37,8 @@ TEST_P(ReferencePasses, EveryPassFoundWithinASecond)
     size_t k = 0;
     for (const auto& ref : site.Of("pass")) {
         if (k == passes.size() || passes[k].riseTime > ref.end) {
-            EXPECT_LT(reference::Seconds(ref.end, ref.start), 60.0) << "missed pass at " << ref.start.Ticks();
+            EXPECT_LT(reference::Seconds(ref.end, ref.start), 60.0)
+                << "missed pass at " << ref.start.Ticks();
             continue;
         }
         const SearchRecord& p = passes[k++];
@@ -64,8 +66,8 @@ TEST_P(ReferencePasses, VisibleStretchesMatch)
         for (const auto& p : visible)
             if (p.riseTime <= v.mid && v.mid <= p.setTime) hit = &p;
         if (!hit) {
-            EXPECT_LT(reference::Seconds(v.end, v.start), 60.0) << "missed a long visible stretch at "
-                                                                 << v.start.Ticks();
+            EXPECT_LT(reference::Seconds(v.end, v.start), 60.0)
+                << "missed a long visible stretch at " << v.start.Ticks();
             continue;
         }
         ++matched;
@@ -164,7 +166,8 @@ TEST(PassList, CellsFollowTheListRules)
         EXPECT_EQ(row[0].empty(), sameDay);
     }
     EXPECT_EQ(marked, visible.count);
-    for (const auto& row : PassListCells(c, visible, true)) EXPECT_EQ(row[1].find(" 可见"), std::string::npos);
+    for (const auto& row : PassListCells(c, visible, true))
+        EXPECT_EQ(row[1].find(" 可见"), std::string::npos);
 }
 
 TEST(PassList, MagnitudeIsTruncatedToHundredths)
@@ -175,7 +178,7 @@ TEST(PassList, MagnitudeIsTruncatedToHundredths)
     EventList list;
     list.count = 2;
     for (auto& r : list.records) r.visibleFlag = true;
-    list.records[0].peakRange = 600.0;  // m = -0.49485
+    list.records[0].peakRange = 600.0; // m = -0.49485
     list.records[1].peakRange = 300.0;
     const Grid g = PassListCells(c, list, true);
     EXPECT_EQ(g[1][4], "-0.49");
@@ -184,7 +187,11 @@ TEST(PassList, MagnitudeIsTruncatedToHundredths)
 
 TEST(PassList, RecommendationThresholds)
 {
-    const struct { int e; double sun; bool yes; } cases[] = {
+    const struct {
+        int e;
+        double sun;
+        bool yes;
+    } cases[] = {
         {35, -6.4, false},  // A = -5
         {65, -5.6, false},  // A = -5
         {65, -6.6, true},   // A = -6 and high

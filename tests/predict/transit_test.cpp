@@ -14,7 +14,6 @@ using reference::Station;
 
 namespace {
 
-
 std::vector<SearchRecord> Transits(SearchContext c, TransitBody body, orbit::DateTime startLocal,
                                    bool plain = false, int days = kSearchDays)
 {
@@ -35,7 +34,8 @@ TEST_P(ReferenceTransits, EveryTransitFoundToHundredths)
 {
     const auto site = reference::Load(GetParam());
     Station station(site);
-    for (const auto& [body, kind] : {std::pair{TransitBody::Sun, "solar"}, std::pair{TransitBody::Moon, "lunar"}}) {
+    for (const auto& [body, kind] :
+         {std::pair{TransitBody::Sun, "solar"}, std::pair{TransitBody::Moon, "lunar"}}) {
         const auto found = Transits(station.Context(), body, site.startUtc);
         const auto ref = site.Of(kind);
         ASSERT_EQ(found.size(), ref.size()) << site.name << " " << kind;
@@ -79,13 +79,13 @@ TEST_P(ReferenceTransits, EveryNearbyCrossingOnTheReferenceLine)
     const auto site = reference::Load(GetParam());
     Station station(site);
     auto c = station.Context();
-    for (const auto& [body, kind] :
-         {std::pair{TransitBody::Sun, "nearby_solar"}, std::pair{TransitBody::Moon, "nearby_lunar"}}) {
+    for (const auto& [body, kind] : {std::pair{TransitBody::Sun, "nearby_solar"},
+                                     std::pair{TransitBody::Moon, "nearby_lunar"}}) {
         CentreLine line;
         EventList list;
         NoProgress quiet;
-        NearbyTransits(c, body, platform::ToFrameworkDate(site.startUtc), kSearchDays, kNearbyRadiusKm,
-                       line, list, quiet);
+        NearbyTransits(c, body, platform::ToFrameworkDate(site.startUtc), kSearchDays,
+                       kNearbyRadiusKm, line, list, quiet);
         const auto ref = site.Of(kind);
         ASSERT_EQ(list.count, int(ref.size())) << site.name << " " << kind;
         for (size_t i = 0; i < ref.size(); ++i) {
@@ -98,10 +98,9 @@ TEST_P(ReferenceTransits, EveryNearbyCrossingOnTheReferenceLine)
             size_t k = 0;
             while (k + 1 < line.Count() && line[k].time < r.peakTime) ++k;
             const size_t a = k > 0 ? k - 1 : k, b = a + 1;
-            const double offset = AcrossTrackKm(line[a].longitude, line[a].latitude,
-                                                line[b].longitude - line[a].longitude,
-                                                line[b].latitude - line[a].latitude, ref[i].lonDeg,
-                                                ref[i].latDeg);
+            const double offset = AcrossTrackKm(
+                line[a].longitude, line[a].latitude, line[b].longitude - line[a].longitude,
+                line[b].latitude - line[a].latitude, ref[i].lonDeg, ref[i].latDeg);
             EXPECT_LT(offset, 0.5);
             printf("%s %s across %.3f km, ground %.1f vs %.1f\n", site.name.c_str(), kind, offset,
                    r.culminationElevation, ref[i].distKm);
@@ -115,12 +114,19 @@ TEST(FastSearches, SameRowsAsThePlainLoops)
 {
     // Transits over ten days; the centre line over two days holding crossings of both
     // bodies (the plain trace takes seconds per day).
-    struct Case { const char* site; double lon, lat; int zone; int startHours; int days; int traceDays; };
+    struct Case {
+        const char* site;
+        double lon, lat;
+        int zone;
+        int startHours;
+        int days;
+        int traceDays;
+    };
     const Case cases[] = {
-        {"xining_line", 101.76792, 36.63887, 0, 0, 10, 2},  // two solar transits; crossings on day 1
+        {"xining_line", 101.76792, 36.63887, 0, 0, 10, 2}, // two solar transits; crossings on day 1
         {"perth_line", 115.63892, -32.26078, 8, 96, 10, 2}, // a lunar transit; lunar crossings
         {"wenzhou", 120.654, 28.0178, 8, 0, 3, 2},
-        {"wenzhou", -70.0, -33.4, -4, 11, 2, 1},            // another hemisphere and zone
+        {"wenzhou", -70.0, -33.4, -4, 11, 2, 1}, // another hemisphere and zone
     };
     for (const auto& k : cases) {
         const auto site = reference::Load(k.site);
@@ -153,7 +159,8 @@ TEST(FastSearches, SameRowsAsThePlainLoops)
                 EXPECT_EQ(a[i].altitude, b[i].altitude);
                 EXPECT_EQ(a[i].daylight, b[i].daylight);
             }
-            printf("%s body %d: %zu transits, %zu traced points\n", k.site, int(body), fast.size(), a.Count());
+            printf("%s body %d: %zu transits, %zu traced points\n", k.site, int(body), fast.size(),
+                   a.Count());
         }
     }
 }
@@ -164,7 +171,7 @@ namespace {
 
 struct Sweep {
     orbit::DateTime closest;
-    double missDeg = 0, rateDegPerSec = 1.0, bodyAltitude = 0.8;  // rad
+    double missDeg = 0, rateDegPerSec = 1.0, bodyAltitude = 0.8; // rad
     TransitMeasure operator()(const orbit::DateTime& e) const
     {
         const double along = reference::Seconds(e, closest) * rateDegPerSec;
@@ -185,7 +192,11 @@ TEST(TransitScan, DiscEdgeAndBodyLimit)
 {
     const orbit::DateTime closest = orbit::DateTime(2026, 9, 21, 3, 0, 0).AddMicroseconds(333333);
     const double r = kDiscRadiusDeg;
-    struct Case { double miss, alt; bool found; const char* why; } cases[] = {
+    struct Case {
+        double miss, alt;
+        bool found;
+        const char* why;
+    } cases[] = {
         {r + 0.0005, 0.8, false, "grazing just outside 16 arc-minutes"},
         {r - 0.0005, 0.8, true, "grazing just inside"},
         {0.0, kMinBodyAltitude, false, "body exactly at 10 degrees"},
@@ -212,7 +223,7 @@ TEST(TransitScan, DiscEdgeAndBodyLimit)
 
 TEST(TransitScan, CrossingStillInProgressAtTheSetIsDropped)
 {
-    const PassScan scan = ScanPass(kRise, kSet, Sweep{kSet, 0.0, 0.01});  // slow, centred on the set
+    const PassScan scan = ScanPass(kRise, kSet, Sweep{kSet, 0.0, 0.01}); // slow, centred on the set
     EXPECT_FALSE(scan.found);
 }
 
@@ -246,13 +257,19 @@ TEST(NearbyGrouping, GapsSplitCrossingsAndTheNearestPointIsListed)
     EventList list;
     // Points 9.9 s apart stay one crossing; a 10 s gap splits. Latitudes chosen so that
     // the nearest point of each crossing is known (the site is at 28 N on the same meridian).
-    const CentreLine line = Line({{0, 29.0}, {9.9, 28.5}, {19.8, 28.1}, {29.7, 29.2},  // one crossing
-                                  {39.7, 27.0}, {40.69, 27.5},                        // two points
-                                  {100, 28.3}, {101, 28.2}, {102, 28.25}});
+    const CentreLine line = Line({{0, 29.0},
+                                  {9.9, 28.5},
+                                  {19.8, 28.1},
+                                  {29.7, 29.2}, // one crossing
+                                  {39.7, 27.0},
+                                  {40.69, 27.5}, // two points
+                                  {100, 28.3},
+                                  {101, 28.2},
+                                  {102, 28.25}});
     ASSERT_EQ(GroupCrossings(c, TransitBody::Sun, line, list), 3);
     EXPECT_EQ(list.records[0].windowStart, 28.1);
     EXPECT_NEAR(list.records[0].culminationElevation, 0.1 * 6370.0 * M_PI / 180.0, 1e-6);
-    EXPECT_EQ(list.records[1].windowStart, 27.0);  // a two-point crossing: its first point
+    EXPECT_EQ(list.records[1].windowStart, 27.0); // a two-point crossing: its first point
     // At the end of the data the group ends one point early: neither of the last two
     // points is compared, so the crossing is listed at its first point.
     EXPECT_EQ(list.records[2].windowStart, 28.3);

@@ -50,7 +50,7 @@ TEST(LoadTarget, TakesTheRecordAndComputesTheLocalElementDate)
     TrackingState s;
     s.zoneHours = 8;
     auto list = Record("中国空间站", "-2.0", "50");
-    for (int i = 0; i < 6; ++i) list.push_back("extra");  // 13 lines: one record
+    for (int i = 0; i < 6; ++i) list.push_back("extra"); // 13 lines: one record
     EXPECT_EQ(TargetNames(list), std::vector<std::string>{"中国空间站"});
     ASSERT_EQ(LoadTarget(s, list, 0), 1);
     // 1 January 2022 + 286.5 days + 1/3 day lies on 14 October 2022.
@@ -59,7 +59,7 @@ TEST(LoadTarget, TakesTheRecordAndComputesTheLocalElementDate)
     EXPECT_EQ(s.standardMagnitude, -2.0);
     EXPECT_EQ(s.elementSource, "CelesTrak");
     EXPECT_TRUE(s.transitButtonsEnabled);
-    EXPECT_EQ(LoadTarget(s, list, 1), kLoadTargetFailed);  // the trailing 6 lines are no record
+    EXPECT_EQ(LoadTarget(s, list, 1), kLoadTargetFailed); // the trailing 6 lines are no record
 }
 
 TEST(LoadTarget, SizeOfExactlyTenMetresOffersNoTransits)
@@ -95,8 +95,9 @@ TEST(LoadTarget, FailureChangesNothing)
 
 TEST(Settings, ReadsInItsOrderAndStopsAtTheFirstBadLine)
 {
-    const std::vector<std::string> full = {"121.5", "30.25", "45000", kLine1, kLine2, "1", "0",
-                                           "温州", "host", "req", "TAG1234567890", "0.25"};
+    const std::vector<std::string> full = {
+        "121.5", "30.25", "45000", kLine1, kLine2,          "1",
+        "0",     "温州",  "host",  "req",  "TAG1234567890", "0.25"};
     {
         TrackingState s;
         ApplySettingsLines(s, full);
@@ -105,19 +106,19 @@ TEST(Settings, ReadsInItsOrderAndStopsAtTheFirstBadLine)
         EXPECT_TRUE(s.autoUpdate);
         EXPECT_FALSE(s.onlyVisible);
         EXPECT_EQ(s.siteCity, "温州");
-        EXPECT_EQ(s.dataTag, "TAG123456");  // first 9 characters
+        EXPECT_EQ(s.dataTag, "TAG123456"); // first 9 characters
         EXPECT_EQ(s.siteAltitude, 0.25);
-        EXPECT_EQ(s.dataHost, BuiltInDataHost());  // never taken from the file
+        EXPECT_EQ(s.dataHost, BuiltInDataHost()); // never taken from the file
         EXPECT_EQ(s.requestLine, BuiltInRequestLine());
     }
     {
-        TrackingState s;  // 11 lines: city and tag, altitude stays
+        TrackingState s; // 11 lines: city and tag, altitude stays
         ApplySettingsLines(s, std::vector<std::string>(full.begin(), full.begin() + 11));
         EXPECT_EQ(s.siteCity, "温州");
         EXPECT_EQ(s.siteAltitude, 0.1);
     }
     {
-        TrackingState s;  // bad line 6: site kept, both check boxes at their defaults
+        TrackingState s; // bad line 6: site kept, both check boxes at their defaults
         auto lines = full;
         lines[5] = "yes";
         ApplySettingsLines(s, lines);
@@ -128,7 +129,7 @@ TEST(Settings, ReadsInItsOrderAndStopsAtTheFirstBadLine)
         EXPECT_EQ(s.siteCity, "");
     }
     {
-        TrackingState s;  // garbage everywhere: all defaults
+        TrackingState s; // garbage everywhere: all defaults
         ApplySettingsLines(s, {"\x01\x02", "zz", "", "", ""});
         EXPECT_EQ(s.siteLongitude, 120.0);
         EXPECT_EQ(s.siteLatitude, 28.0);
@@ -149,7 +150,7 @@ TEST(Settings, SaveWritesTwelveGbkLinesAndReadsBack)
     ASSERT_TRUE(SaveSettings(s));
     const auto bytes = *platform::ReadFileBytes(dir.path / "set.dat");
     EXPECT_EQ(bytes.substr(0, 13), "116.4\r\n39.9\r\n");
-    EXPECT_NE(bytes.find("\xB1\xB1\xBE\xA9\r\n"), std::string::npos);  // 北京 in GBK
+    EXPECT_NE(bytes.find("\xB1\xB1\xBE\xA9\r\n"), std::string::npos); // 北京 in GBK
     TrackingState t;
     t.appFolder = dir.path;
     ASSERT_TRUE(LoadSettings(t));
@@ -163,7 +164,7 @@ TEST(Startup, ReportsEachFailureWithItsMessage)
 {
     const std::string kjz = *platform::ReadFileBytes(fs::path(TQ_DATA_DIR) / "kjz.dat");
     {
-        TempFolder dir;  // no kjz.dat
+        TempFolder dir; // no kjz.dat
         TrackingState s;
         s.appFolder = dir.path;
         const auto r = LoadStartupState(s);
@@ -172,14 +173,15 @@ TEST(Startup, ReportsEachFailureWithItsMessage)
         EXPECT_NE(r.message.find("文件丢失,请重新下载安装软件 "), std::string::npos);
     }
     {
-        TempFolder dir;  // first record does not convert
-        dir.Write("kjz.dat", "name\r\nbright\r\n50\r\n" + kLine1 + "\r\n" + kLine2 + "\r\nsrc\r\n\r\n");
+        TempFolder dir; // first record does not convert
+        dir.Write("kjz.dat",
+                  "name\r\nbright\r\n50\r\n" + kLine1 + "\r\n" + kLine2 + "\r\nsrc\r\n\r\n");
         TrackingState s;
         s.appFolder = dir.path;
         EXPECT_EQ(LoadStartupState(s).outcome, StartupOutcome::ElementsUnreadable);
     }
     {
-        TempFolder dir;  // LF-only line ends are read too; then e.jpg is the first missing file
+        TempFolder dir; // LF-only line ends are read too; then e.jpg is the first missing file
         std::string lf = kjz;
         std::erase(lf, '\r');
         dir.Write("kjz.dat", lf);
@@ -191,8 +193,8 @@ TEST(Startup, ReportsEachFailureWithItsMessage)
         EXPECT_EQ(r.missingFile, "e.jpg");
         EXPECT_EQ(s.elementList.size(), 7u);
     }
-    for (const auto& [gate, outcome] :
-         {std::pair{"20221112", StartupOutcome::MustUpgrade}, std::pair{"20221111", StartupOutcome::Ready}}) {
+    for (const auto& [gate, outcome] : {std::pair{"20221112", StartupOutcome::MustUpgrade},
+                                        std::pair{"20221111", StartupOutcome::Ready}}) {
         TempFolder dir;
         dir.Write("kjz.dat", kjz);
         for (const char* f : {"set.dat", "e.jpg", "xs.dat", "xzcn.dat", "zx.dat"}) dir.Write(f, "");
@@ -213,7 +215,7 @@ TEST(TrackingObjects, BuildFromTheShippedElementsAndFailCleanly)
     BuildTrackingObjects(s);
     EXPECT_TRUE(HasTrackingObjects(s));
     EXPECT_EQ(s.tle->Name(), "CMS");
-    s.tleLine2[10] = 'x';  // a corrupt inclination field
+    s.tleLine2[10] = 'x'; // a corrupt inclination field
     EXPECT_THROW(BuildTrackingObjects(s), orbit::TleException);
     EXPECT_FALSE(HasTrackingObjects(s));
 }

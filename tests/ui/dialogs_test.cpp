@@ -46,7 +46,10 @@
 namespace fs = std::filesystem;
 
 // fontconfig keeps its font caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -78,8 +81,9 @@ protected:
     {
         EnsureApplication();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::path(::testing::TempDir()) / (std::string("tq_dialogs_") + info->test_suite_name() + "_" +
-                                                   info->name() + "_" + std::to_string(::getpid()));
+        folder = fs::path(::testing::TempDir()) /
+                 (std::string("tq_dialogs_") + info->test_suite_name() + "_" + info->name() + "_" +
+                  std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -101,12 +105,13 @@ struct SiteCase {
     const char* name;
     const char* coordinates;
     const char* altitude;
-    const char* message;  // "" = accepted
+    const char* message; // "" = accepted
     ui::SiteField focus;
     double lon, lat, alt;
 };
 
-const char* const kCoordFormat = "经纬度格式有误,设置失败,请注意经纬度中间用逗号分开,比如 120.123,28.987";
+const char* const kCoordFormat =
+    "经纬度格式有误,设置失败,请注意经纬度中间用逗号分开,比如 120.123,28.987";
 
 TEST_F(DialogTest, SiteChecksFollowTheirOrderAndTexts)
 {
@@ -204,7 +209,8 @@ TEST_F(DialogTest, RunStoresAnAcceptedSiteAndCancelChangesNothing)
     EXPECT_NEAR(state.siteAltitude, 0.05, 1e-12);
     EXPECT_EQ(form.AltitudeText(), "0.05");
     EXPECT_FALSE(form.Memo1->toPlainText().isEmpty());
-    EXPECT_TRUE(form.Memo1->toPlainText().endsWith(QString::fromStdString(ui::CoordinatePickerAddress())));
+    EXPECT_TRUE(
+        form.Memo1->toPlainText().endsWith(QString::fromStdString(ui::CoordinatePickerAddress())));
 
     // Reopened: the fields keep what was typed; cancelling leaves the state alone.
     state.siteCity = "unchanged";
@@ -223,22 +229,22 @@ TEST_F(DialogTest, RunCutsTheCityTo99GbkBytes)
 {
     tracking::TrackingState state;
     ui::TInputjwdForm form(nullptr, folder);
-    form.Edit1->setMaxLength(200);  // longer than the field allows, to reach the state's limit
+    form.Edit1->setMaxLength(200); // longer than the field allows, to reach the state's limit
     QTimer::singleShot(0, &form, [&] {
-        form.Edit1->setText(QString(60, QChar(0x6C5F)));  // 60 × "江", 120 GBK bytes
+        form.Edit1->setText(QString(60, QChar(0x6C5F))); // 60 × "江", 120 GBK bytes
         form.Edit2->setText("120,30");
         form.Edit3->setText("0");
         form.Button2->click();
     });
     ASSERT_TRUE(form.Run(state));
-    EXPECT_EQ(Gbk(state.siteCity).size(), 98u);  // 49 characters; the 50th would split at byte 99
+    EXPECT_EQ(Gbk(state.siteCity).size(), 98u); // 49 characters; the 50th would split at byte 99
 }
 
 TEST_F(DialogTest, SavedSitesAreSafeGbkFilesListedAndChosen)
 {
     ui::TInputjwdForm form(nullptr, folder);
     form.showMessage = Collect();
-    EXPECT_EQ(form.ComboBox1->count(), 0);  // no gcwz folder yet
+    EXPECT_EQ(form.ComboBox1->count(), 0); // no gcwz folder yet
 
     // Saving creates the folder; the file holds the three texts as typed, GBK, CR LF.
     form.Edit1->setText("杭州");
@@ -247,7 +253,8 @@ TEST_F(DialogTest, SavedSitesAreSafeGbkFilesListedAndChosen)
     form.Button1Click();
     EXPECT_TRUE(messages.empty());
     const fs::path file = folder / "gcwz" / "杭州.dat";
-    EXPECT_EQ(platform::ReadFileBytes(file).value(), Gbk("杭州\r\n120.5,30.25FZ(12,-7)\r\n0.05\r\n"));
+    EXPECT_EQ(platform::ReadFileBytes(file).value(),
+              Gbk("杭州\r\n120.5,30.25FZ(12,-7)\r\n0.05\r\n"));
 
     // Names that would leave the folder or hide the file are made safe.
     form.Edit1->setText("../x/y");
@@ -255,9 +262,11 @@ TEST_F(DialogTest, SavedSitesAreSafeGbkFilesListedAndChosen)
     form.Edit1->setText(".hidden");
     form.Button1Click();
     EXPECT_TRUE(messages.empty());
-    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path().filename(), "gcwz");
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "gcwz");
     std::vector<std::string> listed;
-    for (int i = 0; i < form.ComboBox1->count(); ++i) listed.push_back(form.ComboBox1->itemText(i).toStdString());
+    for (int i = 0; i < form.ComboBox1->count(); ++i)
+        listed.push_back(form.ComboBox1->itemText(i).toStdString());
     EXPECT_EQ(listed, (std::vector<std::string>{"__x_y.dat", "_hidden.dat", "杭州.dat"}));
 
     // Choosing fills the three fields; the stored name is kept as typed.
@@ -272,7 +281,8 @@ TEST_F(DialogTest, SavedSitesAreSafeGbkFilesListedAndChosen)
     EXPECT_TRUE(messages.empty());
 
     // Further lines are ignored; a short file fills what it has and reports the failure.
-    ASSERT_TRUE(platform::WriteFileAtomic(folder / "gcwz" / "long.dat", Gbk("甲\r\n1,2\r\n0.1\r\nextra\r\n")));
+    ASSERT_TRUE(platform::WriteFileAtomic(folder / "gcwz" / "long.dat",
+                                          Gbk("甲\r\n1,2\r\n0.1\r\nextra\r\n")));
     ASSERT_TRUE(platform::WriteFileAtomic(folder / "gcwz" / "short.dat", Gbk("乙\r\n3,4\r\n")));
     form.ListSavedSites();
     form.ComboBox1->setCurrentText("long.dat");
@@ -307,7 +317,7 @@ TEST_F(DialogTest, SavingNeedsAllThreeTextsAndReportsAFailedWrite)
     form.Button1Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "请将参数都输入后再保存");
-    EXPECT_EQ(form.focusWidget(), form.Edit2);  // coordinates are checked before the altitude
+    EXPECT_EQ(form.focusWidget(), form.Edit2); // coordinates are checked before the altitude
     EXPECT_FALSE(fs::exists(folder / "gcwz"));
 
     // A file where the folder should be: the save fails and says so.
@@ -379,9 +389,9 @@ TEST_F(DialogTest, SuppressedTipsPersistBackToBackAsGbk)
 TEST_F(DialogTest, TipsOf2048GbkBytesAreShownButNotSuppressed)
 {
     std::string fits;
-    for (int i = 0; i < 1023; ++i) fits += "字";  // 2046 GBK bytes
-    fits += "x";                                   // 2047
-    const std::string tooLong = fits + "y";        // 2048
+    for (int i = 0; i < 1023; ++i) fits += "字"; // 2046 GBK bytes
+    fits += "x";                                 // 2047
+    const std::string tooLong = fits + "y";      // 2048
 
     ui::TAutotsForm tip(nullptr, folder);
     tip.SetTipText(tooLong);
@@ -415,7 +425,7 @@ TEST_F(DialogTest, TipBoxIsUncheckedEachTimeItIsShown)
     tip.show();
     EXPECT_FALSE(tip.CheckBox1->isChecked());
     tip.SetTipText(ui::StartupNoticeText());
-    EXPECT_EQ(tip.Memo4->toPlainText().count('\n'), 1);  // the CR LF shows as one line break
+    EXPECT_EQ(tip.Memo4->toPlainText().count('\n'), 1); // the CR LF shows as one line break
 }
 
 // ---------------------------------------------------------------- progress dialog
@@ -441,7 +451,8 @@ TEST_F(DialogTest, ProgressStopsAtItsMaximumAndCannotBeClosed)
     EXPECT_EQ(wait->ProgressBar1->value(), 0);
     const QRect main = mainWindow.frameGeometry();
     EXPECT_EQ(wait->frameGeometry().left(), main.left() + 100);
-    EXPECT_EQ(wait->frameGeometry().top(), main.top() + main.height() - wait->frameGeometry().height() - 20);
+    EXPECT_EQ(wait->frameGeometry().top(),
+              main.top() + main.height() - wait->frameGeometry().height() - 20);
 
     for (int i = 0; i < 12; ++i) wait->Step();
     EXPECT_EQ(wait->ProgressBar1->value(), 10);
@@ -499,7 +510,7 @@ TEST_F(DialogTest, UpgradeDialogPlainAndMustUpgradeForms)
     EXPECT_EQ(urls, std::vector<std::string>{page});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "如果网页没有自动打开,请在浏览器地址栏里手工输入下面网页访问 " + page);
-    EXPECT_TRUE(form.isHidden());  // the page button does not close the dialog
+    EXPECT_TRUE(form.isHidden()); // the page button does not close the dialog
 
     form.SetMustUpgrade(20230101, "必须升级");
     EXPECT_EQ(form.Label3->text(), "20221112");
@@ -585,8 +596,9 @@ TEST_F(DialogTest, DownloadWorkerPostsBusyThenDoneWithItsResult)
     EXPECT_FALSE(mailbox->Take());
 
     // A fetch that throws becomes a failed exchange, not a dead program.
-    ui::getgdgsthread::Start(window.guard.Get(), mailbox,
-                             []() -> netservice::ElementListResult { throw std::runtime_error("x"); });
+    ui::getgdgsthread::Start(window.guard.Get(), mailbox, []() -> netservice::ElementListResult {
+        throw std::runtime_error("x");
+    });
     ASSERT_TRUE(WaitFor([&] { return window.posted.size() == 4; }));
     EXPECT_EQ(window.posted[3].wParam, netservice::download::kSocketFailed);
     EXPECT_TRUE(WorkersDone(window.guard.Get(), 1));
@@ -655,8 +667,10 @@ TEST_F(DialogTest, WorkersOverTheLoopbackNetwork)
     // Refused connection: the download reports -3, the notice posts nothing.
     auto downloads = std::make_shared<ui::DownloadMailbox>();
     auto notices = std::make_shared<ui::NoticeMailbox>();
-    ui::getgdgsthread::Start(window.guard.Get(), downloads, ui::getgdgsthread::NetworkFetch("127.0.0.1", closed, ""));
-    ui::Sjthread::Start(window.guard.Get(), notices, ui::Sjthread::NetworkFetch("127.0.0.1", closed));
+    ui::getgdgsthread::Start(window.guard.Get(), downloads,
+                             ui::getgdgsthread::NetworkFetch("127.0.0.1", closed, ""));
+    ui::Sjthread::Start(window.guard.Get(), notices,
+                        ui::Sjthread::NetworkFetch("127.0.0.1", closed));
     ASSERT_TRUE(WorkersDone(window.guard.Get(), 1));
     QCoreApplication::processEvents();
     ASSERT_EQ(window.posted.size(), 2u);
@@ -665,8 +679,10 @@ TEST_F(DialogTest, WorkersOverTheLoopbackNetwork)
     EXPECT_FALSE(notices->Take());
 
     // A reply arrives: the worker hands over the whole response and posts once.
-    OneReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\n[DATA1]1[");
-    ui::Sjthread::Start(window.guard.Get(), notices, ui::Sjthread::NetworkFetch("127.0.0.1", server.port));
+    OneReplyServer server(
+        "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\n[DATA1]1[");
+    ui::Sjthread::Start(window.guard.Get(), notices,
+                        ui::Sjthread::NetworkFetch("127.0.0.1", server.port));
     ASSERT_TRUE(WaitFor([&] { return window.posted.size() == 3; }));
     EXPECT_EQ(window.posted[2].message, ui::UM_NOTICE_RECEIVED);
     const auto notice = notices->Take();

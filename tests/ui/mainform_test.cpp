@@ -105,11 +105,13 @@ void HandleNextModal(std::function<void(QWidget*)> inspect)
     poll->start(5);
 }
 
-const std::string kTestKeyPath = std::string(TQ_FIXTURE_DIR) + "/../netservice/testonly_notice_key.pem";
+const std::string kTestKeyPath =
+    std::string(TQ_FIXTURE_DIR) + "/../netservice/testonly_notice_key.pem";
 
 const server::RsaKey& TestKey()
 {
-    static const server::RsaKey key = server::ReadRsaPrivateKey(platform::ReadFileBytes(kTestKeyPath).value_or(""));
+    static const server::RsaKey key =
+        server::ReadRsaPrivateKey(platform::ReadFileBytes(kTestKeyPath).value_or(""));
     return key;
 }
 
@@ -131,12 +133,14 @@ protected:
         docs = root / "docs";
         fs::create_directories(app);
         fs::create_directories(docs);
-        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR)) fs::copy_file(entry.path(), app / entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
+            fs::copy_file(entry.path(), app / entry.path().filename());
         // Xining: a solar transit on 2026-09-21 at 02:59:30 UTC with the committed elements.
         const auto lines = ElementFileLines();
         ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat",
-                                               {"101.76792", "36.63887", "46283", lines[3], lines[4], "0", "1", "西宁",
-                                                "localhost", "GET http://localhost/kjz.txt HTTP/1.1", "", "0"},
+                                               {"101.76792", "36.63887", "46283", lines[3],
+                                                lines[4], "0", "1", "西宁", "localhost",
+                                                "GET http://localhost/kjz.txt HTTP/1.1", "", "0"},
                                                true));
         zone = tracking::ZoneWithDaylight();
         clock = platform::UtcToLocal(orbit::DateTime(2026, 9, 21, 2, 50, 0), zone);
@@ -196,7 +200,10 @@ protected:
     charts::ChartState& Chart() { return *form->chart; }
     std::string Edit1() { return form->Edit1->text().toStdString(); }
     std::string Status() { return form->Label12->text().toStdString(); }
-    double Local(int y, int mo, int d, int h, int mi, int s) { return platform::UtcToLocal(orbit::DateTime(y, mo, d, h, mi, s), zone); }
+    double Local(int y, int mo, int d, int h, int mi, int s)
+    {
+        return platform::UtcToLocal(orbit::DateTime(y, mo, d, h, mi, s), zone);
+    }
 
     fs::path root, app, docs, savePath;
     int zone = 0;
@@ -204,7 +211,7 @@ protected:
     std::unique_ptr<ui::TMainForm> form;
     std::vector<std::string> messages, tips;
     std::vector<QUrl> opened;
-    std::atomic<int> noticeFetches = 0;  // counted on the worker threads
+    std::atomic<int> noticeFetches = 0; // counted on the worker threads
     std::atomic<int> elementFetches = 0;
     netservice::NoticeFetchResult noticeReply{-3, {}};
     netservice::ElementListResult elementReply{-3, {}};
@@ -232,7 +239,7 @@ TEST_F(MainFormTest, EachMissingDataFileEndsTheStartWithItsMessage)
 TEST_F(MainFormTest, UnreadableFirstRecordEndsTheStart)
 {
     auto lines = ElementFileLines();
-    lines.resize(5);  // the first record lacks its publisher line
+    lines.resize(5); // the first record lacks its publisher line
     ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
     Start();
     EXPECT_TRUE(form->ExitRequested());
@@ -241,13 +248,15 @@ TEST_F(MainFormTest, UnreadableFirstRecordEndsTheStart)
 
 TEST_F(MainFormTest, CachedForcedNoticeShowsTheMustUpgradeDialogAndEndsTheStart)
 {
-    ASSERT_TRUE(platform::WriteLinesAtomic(app / "sj.dat", {"20230101", "20221112", "必须升级"}, true));
+    ASSERT_TRUE(
+        platform::WriteLinesAtomic(app / "sj.dat", {"20230101", "20221112", "必须升级"}, true));
     bool sawForcedDialog = false;
     HandleNextModal([&](QWidget* w) {
         auto* sj = qobject_cast<ui::TSjForm*>(w);
         ASSERT_NE(sj, nullptr);
         sawForcedDialog = sj->Forced() && !sj->Button2->isEnabled() && !sj->Button3->isEnabled() &&
-                          sj->Label4->text() == "20230101" && sj->Memo1->toPlainText() == QString::fromUtf8("必须升级");
+                          sj->Label4->text() == "20230101" &&
+                          sj->Memo1->toPlainText() == QString::fromUtf8("必须升级");
     });
     Start();
     EXPECT_TRUE(sawForcedDialog);
@@ -284,7 +293,7 @@ TEST_F(MainFormTest, FirstActivationComputesThePassListAndGoesLive)
     EXPECT_EQ(form->GridText(0, 0), "日期");
     EXPECT_EQ(form->GridText(0, 4), "星等");
     EXPECT_TRUE(WaitFor([&] { return noticeFetches == 1; }));
-    EXPECT_TRUE(form->Button14->isEnabled());  // automatic update is off in set.dat
+    EXPECT_TRUE(form->Button14->isEnabled()); // automatic update is off in set.dat
 
     // A network failure of the notice leaves it to the next recompute, which tries again.
     form->SendMessage(ui::UM_RECOMPUTE);
@@ -335,7 +344,7 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
 
     ClickRow(1);
     const predict::EventRecord row = form->eventList.records[0];
-    ASSERT_TRUE(row.visibleFlag);  // only visible passes are listed
+    ASSERT_TRUE(row.visibleFlag); // only visible passes are listed
     EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
     EXPECT_EQ(Chart().selectedRow, 0);
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
@@ -348,12 +357,13 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     EXPECT_NEAR(*platform::TextToDateTime(Edit1()), t0 + 10 * kSecond, 1e-3 * kSecond);
 
     // Reaching the end of the visible stretch jumps back to its start.
-    form->Edit1->setText(QString::fromStdString(platform::DateTimeToText(row.endTime - 2 * kSecond)));
+    form->Edit1->setText(
+        QString::fromStdString(platform::DateTimeToText(row.endTime - 2 * kSecond)));
     form->Timer1Timer();
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
 
     // A pass without a visible part loops over rise to set.
-    form->CheckBox1->click();  // show every pass
+    form->CheckBox1->click(); // show every pass
     EXPECT_EQ(Chart().viewMode, charts::kRealTime);
     int invisible = -1;
     for (int i = 0; i < form->eventList.count && invisible < 0; ++i)
@@ -362,14 +372,15 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     ClickRow(invisible + 1);
     const predict::EventRecord dark = form->eventList.records[size_t(invisible)];
     EXPECT_EQ(Edit1(), platform::DateTimeToText(dark.riseTime));
-    form->Edit1->setText(QString::fromStdString(platform::DateTimeToText(dark.setTime - 1 * kSecond)));
+    form->Edit1->setText(
+        QString::fromStdString(platform::DateTimeToText(dark.setTime - 1 * kSecond)));
     form->Timer1Timer();
     EXPECT_EQ(Edit1(), platform::DateTimeToText(dark.riseTime));
     // The click saved the setting.
     EXPECT_EQ(platform::ReadLines(app / "set.dat", true).value().at(6), "0");
     // A pass picture carries no map link: pressing it does nothing.
     form->Image2MouseDown();
-    EXPECT_EQ(tips.size(), 1u);  // the start-up notice only
+    EXPECT_EQ(tips.size(), 1u); // the start-up notice only
     EXPECT_TRUE(opened.empty());
 }
 
@@ -414,11 +425,12 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     StartShown();
     form->SpeedButton1->click();
     const int own = form->eventList.count;
-    ClickRow(own + 1);  // "点此查询附近的凌日"
-    ASSERT_TRUE(WaitFor([&] { return form->GridText(form->eventList.count + 1, 1) == "点此查询当前位置的凌日"; }));
+    ClickRow(own + 1); // "点此查询附近的凌日"
+    ASSERT_TRUE(WaitFor(
+        [&] { return form->GridText(form->eventList.count + 1, 1) == "点此查询当前位置的凌日"; }));
     ASSERT_GE(form->eventList.count, 1);
     EXPECT_EQ(form->GridText(0, 4), "距离本地");
-    EXPECT_TRUE(form->Timer1->isActive());  // the progress window gave the timer back
+    EXPECT_TRUE(form->Timer1->isActive()); // the progress window gave the timer back
     EXPECT_TRUE(form->isEnabled());
 
     // A crossing row replays its pass and writes the path page into the documents folder.
@@ -427,8 +439,9 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
     EXPECT_EQ(Chart().listKind, charts::ListKind::Solar);
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.riseTime));
-    const fs::path page = docs / "眺穹" /
-                          ("中国空间站凌日路径地图" + platform::FormatDateTime("yyyy-mm-dd", row.peakTime) + ".htm");
+    const fs::path page =
+        docs / "眺穹" /
+        ("中国空间站凌日路径地图" + platform::FormatDateTime("yyyy-mm-dd", row.peakTime) + ".htm");
     EXPECT_EQ(form->mapPagePath, page.string());
     ASSERT_TRUE(fs::exists(page));
     EXPECT_GT(fs::file_size(page), 1000u);
@@ -456,7 +469,7 @@ TEST_F(MainFormTest, DownloadFinishingDuringTheNearbySearchWaitsForIt)
     // The download finishes while the ten-day trace (about a second) is running.
     elementReply = {1, ElementFileLines()};
     form->Button14->click();
-    form->SendMessage(ui::UM_ROW_SELECTED, form->eventList.count + 1);  // the nearby search
+    form->SendMessage(ui::UM_ROW_SELECTED, form->eventList.count + 1); // the nearby search
     EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询当前位置的凌日");
     // The download's outcome and its recompute ran after the search, not inside it.
     ASSERT_TRUE(WaitFor([&] { return Status() == "获得轨道参数成功,重新计算"; }));
@@ -482,14 +495,17 @@ TEST_F(MainFormTest, DownloadFailuresShowTheirTextsAndChangeNothing)
     badRecord[2] = "not a size";
     struct Case {
         netservice::ElementListResult reply;
-        double clockDay;  // local day of the click; the elements are of 2026/9/18
+        double clockDay; // local day of the click; the elements are of 2026/9/18
         std::string text;
         std::string colour;
     };
     const double sept = platform::EncodeDate(2026, 9, 1) - 1;
     const Case cases[] = {
         {{-3, {}}, sept + 20, "网络不通,可以联网后点手动刷新", "#000000"},
-        {{-5, {}}, sept + 21, "网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数", "#ff0000"},
+        {{-5, {}},
+         sept + 21,
+         "网络不通,离上次轨道参数更新已经较久,建议联网后点手动刷新获得最新轨道参数",
+         "#ff0000"},
         {{-1, {}}, sept + 21, "解析获得的信息识别,请联系客服,错误编号:-1", "#ff0000"},
         {{-30, {}}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-30", "#ff0000"},
         {{-33, {}}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-33", "#ff0000"},
@@ -513,10 +529,10 @@ TEST_F(MainFormTest, DownloadedListIsAppliedSavedAndRecomputed)
     auto lines = ElementFileLines();
     auto second = std::vector<std::string>(lines.begin(), lines.begin() + 7);
     second[0] = "测试目标";
-    second[2] = "10";  // 10 m: no transit lists for it
+    second[2] = "10"; // 10 m: no transit lists for it
     lines.insert(lines.end(), second.begin(), second.end());
     elementReply = {1, lines};
-    form->SpeedButton1->click();  // a transit list is shown; the recompute returns to passes
+    form->SpeedButton1->click(); // a transit list is shown; the recompute returns to passes
 
     RunDownload(*form);
     EXPECT_EQ(Status(), "获得轨道参数成功,重新计算");
@@ -552,7 +568,9 @@ TEST_F(MainFormTest, DownloadOverTheLoopbackNetwork)
     EXPECT_EQ(Status(), "获得轨道参数成功,重新计算");
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].rfind("GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n", 0), 0u);
+    EXPECT_EQ(
+        requests[1].rfind("GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n", 0),
+        0u);
 }
 
 TEST_F(MainFormTest, ForcedUpgradeNoticeClosesTheWindowAndStopsLaterStarts)
@@ -570,7 +588,8 @@ TEST_F(MainFormTest, ForcedUpgradeNoticeClosesTheWindowAndStopsLaterStarts)
     HandleNextModal([&](QWidget* w) {
         auto* sj = qobject_cast<ui::TSjForm*>(w);
         ASSERT_NE(sj, nullptr);
-        sawForcedDialog = sj->Forced() && !sj->Button2->isEnabled() && sj->Label4->text() == "20230101";
+        sawForcedDialog =
+            sj->Forced() && !sj->Button2->isEnabled() && sj->Label4->text() == "20230101";
     });
     form = std::make_unique<ui::TMainForm>(env);
     form->show();
@@ -593,7 +612,7 @@ TEST_F(MainFormTest, ForcedUpgradeNoticeClosesTheWindowAndStopsLaterStarts)
 TEST_F(MainFormTest, ChangedServerFieldsSaveTheTagAndStartTheAutomaticDownload)
 {
     server::NoticeSettings notice;
-    notice.latest = tracking::programVersion;  // no notice to show, only the server fields
+    notice.latest = tracking::programVersion; // no notice to show, only the server fields
     notice.host = "localhost";
     notice.requestLine = "GET http://localhost/kjz.txt HTTP/1.1";
     notice.dataTag = "tag2";
@@ -602,7 +621,7 @@ TEST_F(MainFormTest, ChangedServerFieldsSaveTheTagAndStartTheAutomaticDownload)
     auto env = Environment();
     env.noticeModulus = TestKey().modulusHex;
     form = std::make_unique<ui::TMainForm>(env);
-    form->CheckBox2->click();  // automatic update on: starts a download and saves
+    form->CheckBox2->click(); // automatic update on: starts a download and saves
     ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
     form->show();
     ASSERT_TRUE(WaitFor([&] { return form->noticeFetchResult == 1; }));
@@ -634,7 +653,7 @@ TEST_F(MainFormTest, SavingThePictureWritesAJpegOrSaysItFailed)
 TEST_F(MainFormTest, RejectedElementsAreReportedAndNothingCrashes)
 {
     auto lines = ElementFileLines();
-    lines[4][20] = 'x';  // a broken second element line: the element set is refused
+    lines[4][20] = 'x'; // a broken second element line: the element set is refused
     ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
     Start();
     ASSERT_FALSE(form->ExitRequested());
@@ -692,7 +711,7 @@ TEST_F(MainFormTest, TargetChoiceThatCannotBeLoadedKeepsTheOldOne)
     auto lines = ElementFileLines();
     auto second = std::vector<std::string>(lines.begin(), lines.begin() + 7);
     second[0] = "坏记录";
-    second[1] = "bright";  // the magnitude does not convert
+    second[1] = "bright"; // the magnitude does not convert
     lines.insert(lines.end(), second.begin(), second.end());
     ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
     StartShown();
@@ -713,12 +732,12 @@ TEST_F(MainFormTest, TargetChoiceThatCannotBeLoadedKeepsTheOldOne)
 TEST_F(MainFormTest, UncheckingAutomaticUpdateSavesWithoutDownloading)
 {
     StartShown();
-    form->CheckBox2->click();  // on: a download starts
+    form->CheckBox2->click(); // on: a download starts
     EXPECT_FALSE(form->Button14->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
     EXPECT_EQ(elementFetches, 1);
     EXPECT_EQ(platform::ReadLines(app / "set.dat", true).value().at(5), "1");
-    form->CheckBox2->click();  // off: saved, nothing started
+    form->CheckBox2->click(); // off: saved, nothing started
     EXPECT_TRUE(form->Button14->isEnabled());
     Pump();
     EXPECT_EQ(elementFetches, 1);
@@ -737,7 +756,7 @@ TEST_F(MainFormTest, TickCostIsLogged)
         for (int i = 0; i < kTicks; ++i) form->Timer1Timer();
         std::printf("[ tick ] %-22s %.1f ms\n", what, double(t.nsecsElapsed()) / 1e6 / kTicks);
     };
-    clock = Local(2026, 9, 21, 2, 59, 30);  // station up: the chart is redrawn every tick
+    clock = Local(2026, 9, 21, 2, 59, 30); // station up: the chart is redrawn every tick
     measure("real time, station up");
     clock = Local(2026, 9, 21, 3, 30, 0);
     measure("real time, station down");
@@ -749,4 +768,4 @@ TEST_F(MainFormTest, TickCostIsLogged)
     SUCCEED();
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ bool Save(QWidget& w, const fs::path& file)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -49,14 +49,17 @@ int main(int argc, char** argv)
     const fs::path out = fs::absolute(argv[1]);
     fs::create_directories(out);
 
-    const fs::path folder = fs::temp_directory_path() / ("tq_screenshots_" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("tq_screenshots_" + std::to_string(::getpid()));
     fs::create_directories(folder / "docs");
     for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
-        fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(entry.path(), folder / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
     const auto elements = platform::ReadLines(folder / "kjz.dat", true).value();
     platform::WriteLinesAtomic(folder / "set.dat",
-                               {"101.76792", "36.63887", "46283", elements[3], elements[4], "0", "1", "西宁", "localhost",
-                                "GET http://localhost/kjz.txt HTTP/1.1", "", "0"},
+                               {"101.76792", "36.63887", "46283", elements[3], elements[4], "0",
+                                "1", "西宁", "localhost", "GET http://localhost/kjz.txt HTTP/1.1",
+                                "", "0"},
                                true);
 
     const int zone = tracking::ZoneWithDaylight();
@@ -64,7 +67,9 @@ int main(int argc, char** argv)
     ui::MainFormEnvironment env;
     env.appFolder = folder;
     env.documentsFolder = QString::fromStdString((folder / "docs").string());
-    env.showMessage = [](const QString& text) { std::fprintf(stderr, "message: %s\n", text.toUtf8().constData()); };
+    env.showMessage = [](const QString& text) {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+    };
     env.showTip = [](const std::string&) {};
     env.openUrl = [](const QUrl&) { return true; };
     env.now = [&clock] { return clock; };
@@ -77,7 +82,7 @@ int main(int argc, char** argv)
         if (form.ExitRequested()) return 1;
         form.show();
         Pump();
-        form.Timer1->stop();  // ticks are driven here, one by one
+        form.Timer1->stop(); // ticks are driven here, one by one
         form.Timer1Timer();
         failures += !Save(form, out / "window-realtime.png");
 
