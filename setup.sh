@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 what=${1:-run}
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libjpeg-dev fonts-wqy-microhei nginx-light nodejs xvfb xauth)
+          libjpeg-dev libcurl4-openssl-dev openssl fonts-wqy-microhei nginx-light nodejs xvfb xauth)
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -55,16 +55,6 @@ std::string DefaultRequestLine(const std::string& host)
     return "GET http://" + host + "/kjz.txt HTTP/1.1";
 }
 
-std::string FirstRequest(const std::string& host)
-{
-    return "GET http://" + host + "/kjz.aspx HTTP/1.1\r\nHost:" + host + "\r\n\r\n";
-}
-
-std::string ListRequest(const std::string& requestLine, const std::string& host)
-{
-    return requestLine + "\r\nHost:" + host + "\r\n\r\n";
-}
-
 ElementListResult CheckElementList(std::string_view replyText)
 {
     ElementListResult r;
@@ -102,52 +92,70 @@ ElementListResult CheckElementList(std::string_view replyText)
     return r;
 }
 
+platform::HttpRequest DataServerRequest(const std::string& host, uint16_t port,
+                                       const std::string& requestLine, size_t maxBytes)
+{
+    // The request line is "GET <absolute target> HTTP/1.1"; the target is sent as written.
+    std::string target = requestLine;
+    if (target.rfind("GET ", 0) == 0) target.erase(0, 4);
+    const size_t version = target.rfind(" HTTP/");
+    if (version != std::string::npos) target.resize(version);
+    platform::HttpRequest request;
+    std::string path = "/";
+    if (const size_t scheme = target.find("://"); scheme != std::string::npos) {
+        const size_t slash = target.find('/', scheme + 3);
+        if (slash != std::string::npos) path = target.substr(slash);
+    }
+    request.url = "http://" + host + ":" + std::to_string(port) + path;
+    request.requestTarget = target;
+    request.headers = {"Host:" + host};
+    request.maxBytes = maxBytes;
+    return request;
+}
+
 ElementListResult FetchElementList(const std::string& host, uint16_t port,
                                    const std::string& requestLine, platform::NetTimeouts timeouts)
 {
     using platform::NetStatus;
     ElementListResult failed;
-    platform::TcpClient client(timeouts);
-    NetStatus st = client.Connect(host, port);
-    if (st != NetStatus::Ok) {
-        failed.code = int(st);
+    // A name the URL cannot carry is a name that cannot be looked up.
+    if (host.empty() || host.find_first_of("/?#@ \t\r\n") != std::string::npos) {
+        failed.code = download::kLookupFailed;
         return failed;
     }
-    if (client.Send(FirstRequest(host)) != NetStatus::Ok) {
-        failed.code = download::kSendFailed;
-        return failed;
-    }
+    platform::HttpClient client(timeouts);
     platform::HttpResponse first;
-    st = client.ReceiveHttpResponse(kMaxReplyBytes, first);
+    NetStatus st = client.Get(
+        DataServerRequest(host, port, "GET http://" + host + "/kjz.aspx HTTP/1.1", kMaxReplyBytes),
+        first);
     if (st != NetStatus::Ok) {
         failed.code = int(st);
         return failed;
     }
-    if (CutAtNul(std::move(first.text)).find('|') == std::string::npos) {
+    if (first.statusCode != 200) {
+        failed.code = download::kServerStatus;
+        return failed;
+    }
+    if (CutAtNul(first.Text()).find('|') == std::string::npos) {
         failed.code = download::kNoReplyMark;
         return failed;
     }
-    // A server that ends the connection after the first reply gets the list request on a new one.
-    if (first.connectionClosed) {
-        st = client.Connect(host, port);
-        if (st != NetStatus::Ok) {
-            failed.code = int(st);
-            return failed;
-        }
-    }
-    if (client.Send(ListRequest(requestLine.empty() ? DefaultRequestLine(host) : requestLine,
-                                host)) != NetStatus::Ok) {
-        failed.code = download::kSendFailed;
-        return failed;
-    }
+    // Same client: the list goes over the same connection, or a new one when the server
+    // closed the first.
     platform::HttpResponse list;
-    st = client.ReceiveHttpResponse(kMaxReplyBytes, list);
-    client.Close();
+    st = client.Get(DataServerRequest(host, port,
+                                      requestLine.empty() ? DefaultRequestLine(host) : requestLine,
+                                      kMaxReplyBytes),
+                    list);
     if (st != NetStatus::Ok) {
         failed.code = int(st);
         return failed;
     }
-    return CheckElementList(CutAtNul(std::move(list.text)));
+    if (list.statusCode != 200) {
+        failed.code = download::kServerStatus;
+        return failed;
+    }
+    return CheckElementList(CutAtNul(list.Text()));
 }
 
 ApplyOutcome ApplyElementList(const std::vector<std::string>& list, int selectedIndex,

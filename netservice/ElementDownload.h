@@ -3,7 +3,7 @@
 // Everything here is free of window code; the window shows DownloadOutcomeText.
 #pragma once
 
-#include "platform/TcpClient.h"
+#include "platform/HttpClient.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +33,7 @@ inline constexpr int kBadFirstElementLine = -33;
 inline constexpr int kBadSecondElementLine = -34;
 inline constexpr int kLoadFailed = -35;
 inline constexpr int kReplyTooLarge = -36; // a reply longer than kMaxReplyBytes
+inline constexpr int kServerStatus = -37;  // a reply other than 200 (a server error page)
 } // namespace download
 
 inline constexpr size_t kMaxReplyBytes = 200000;
@@ -71,12 +72,15 @@ struct ElementListResult {
 
 // "GET http://<host>/kjz.txt HTTP/1.1", the built-in request line of the list.
 std::string DefaultRequestLine(const std::string& host);
-std::string FirstRequest(const std::string& host);
-std::string ListRequest(const std::string& requestLine, const std::string& host);
 
 // The checks on the list reply (GBK bytes, cut at the first NUL by the caller): find
 // "中国空间站", split into lines, check the records and unscramble their element lines.
 ElementListResult CheckElementList(std::string_view replyText);
+
+// A request as the data server expects it: the request line's absolute target sent as
+// written, "Host:<host>".
+platform::HttpRequest DataServerRequest(const std::string& host, uint16_t port,
+                                        const std::string& requestLine, size_t maxBytes);
 
 // The whole exchange: "/kjz.aspx" then the list, on one connection (a new one when the
 // server closed the first). Runs on a worker thread; touches no shared state.

@@ -1,6 +1,7 @@
 #include "netservice/UpgradeNotice.h"
 
 #include "netservice/BigInt.h"
+#include "netservice/ElementDownload.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/Text.h"
@@ -71,29 +72,25 @@ std::optional<Plaintext> OpenSignedBlock(std::string_view noticeBuffer, std::str
     }
 }
 
-std::string NoticeRequest(const std::string& host)
-{
-    return "GET http://" + host + "/sj.htm HTTP/1.1\r\nHost:" + host + "\r\n\r\n";
-}
-
 NoticeFetchResult FetchNotice(const std::string& host, uint16_t port,
                               platform::NetTimeouts timeouts)
 {
-    using platform::NetStatus;
     NoticeFetchResult r;
-    platform::TcpClient client(timeouts);
-    NetStatus st = client.Connect(host, port);
-    if (st == NetStatus::Ok && client.Send(NoticeRequest(host)) != NetStatus::Ok)
-        st = NetStatus::SendFailed;
+    if (host.empty() || host.find_first_of("/?#@ \t\r\n") != std::string::npos) {
+        r.code = int(platform::NetStatus::LookupFailed);
+        return r;
+    }
+    platform::HttpClient client(timeouts);
     platform::HttpResponse response;
-    if (st == NetStatus::Ok) st = client.ReceiveHttpResponse(kMaxNoticeBytes, response);
-    client.Close();
-    if (st != NetStatus::Ok) {
+    const auto st = client.Get(
+        DataServerRequest(host, port, "GET http://" + host + "/sj.htm HTTP/1.1", kMaxNoticeBytes),
+        response);
+    if (st != platform::NetStatus::Ok) {
         r.code = int(st);
         return r;
     }
     r.code = 1;
-    r.buffer = std::move(response.text);
+    r.buffer = response.Text();
     const size_t nul = r.buffer.find('\0');
     if (nul != std::string::npos) r.buffer.resize(nul);
     return r;

@@ -2,7 +2,7 @@
 // window does with them. The decisions are pure functions; the window carries them out.
 #pragma once
 
-#include "platform/TcpClient.h"
+#include "platform/HttpClient.h"
 
 #include <array>
 #include <cstdint>
@@ -39,7 +39,6 @@ struct NoticeFetchResult {
     std::string buffer; // the whole reply (status line and headers included), cut at the first NUL
 };
 
-std::string NoticeRequest(const std::string& host);
 NoticeFetchResult FetchNotice(const std::string& host, uint16_t port,
                               platform::NetTimeouts timeouts = {});
 

@@ -222,8 +222,9 @@ TEST_F(DownloadNet, ReplySplitIntoManySegmentsIsReadWhole)
     EXPECT_EQ(*saved, TwoRecords());
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0], "GET http://127.0.0.1/kjz.aspx HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n");
-    EXPECT_EQ(requests[1], "GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n");
+    const std::string agent = "User-Agent: " + platform::UserAgent() + "\r\n\r\n";
+    EXPECT_EQ(requests[0], "GET http://127.0.0.1/kjz.aspx HTTP/1.1\r\nHost:127.0.0.1\r\n" + agent);
+    EXPECT_EQ(requests[1], "GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n" + agent);
 }
 
 TEST_F(DownloadNet, ServerClosingAfterFirstReplyGetsASecondConnection)
@@ -266,6 +267,27 @@ TEST_F(DownloadNet, EveryFailureLeavesTheElementFileAlone)
         {"list reply over the limit without a length",
          {kFirstOk,
           {"HTTP/1.1 200 OK\r\n\r\n" + std::string(kMaxReplyBytes + 10, 'x'), 0, false, true}},
+         download::kReplyTooLarge},
+        {"a server error page that holds a whole list",
+         {kFirstOk,
+          {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: " +
+           std::to_string(list.size()) + "\r\n\r\n" + list}},
+         download::kServerStatus},
+        // Chunk framing counts against the limit too: neither grows memory without end.
+        {"a chunk extension longer than the limit",
+         {kFirstOk,
+          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;" +
+               std::string(kMaxReplyBytes + 1000, 'x'),
+           0, false, true}},
+         download::kReplyTooLarge},
+        {"trailers longer than the limit",
+         {kFirstOk,
+          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n" + [] {
+               std::string t;
+               while (t.size() < kMaxReplyBytes + 1000) t += "X-Trailer: " + std::string(40, 'y') + "\r\n";
+               return t;
+           }(),
+           0, false, true}},
          download::kReplyTooLarge},
         {"list without the start name",
          {kFirstOk, {HttpOk("<html>not found</html>")}},

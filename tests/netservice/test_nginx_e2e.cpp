@@ -85,9 +85,11 @@ public:
         if (::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
         // Ready when it accepts connections; give up after five seconds.
         for (int i = 0; i < 100 && pid_ > 0; ++i) {
-            platform::TcpClient probe(
+            platform::HttpClient probe(
                 {std::chrono::milliseconds(200), std::chrono::milliseconds(200)});
-            if (probe.Connect("127.0.0.1", port_) == platform::NetStatus::Ok) {
+            platform::HttpResponse r;
+            if (probe.Get({"http://127.0.0.1:" + std::to_string(port_) + "/", {}, {}, 200000, {}},
+                          r) == platform::NetStatus::Ok) {
                 ready_ = true;
                 break;
             }
@@ -243,13 +245,13 @@ TEST(NginxEndToEnd, PublishServeDownloadAndVerify)
 
     // The pages the window opens are served.
     for (const char* path : {"/sjxz.htm", "/qvt/gl.htm"}) {
-        platform::TcpClient c(timeouts);
-        ASSERT_EQ(c.Connect("localhost", server.Port()), platform::NetStatus::Ok);
-        ASSERT_EQ(c.Send(std::string("GET http://localhost") + path +
-                         " HTTP/1.1\r\nHost:localhost\r\n\r\n"),
-                  platform::NetStatus::Ok);
+        platform::HttpClient c(timeouts);
         platform::HttpResponse r;
-        ASSERT_EQ(c.ReceiveHttpResponse(200000, r), platform::NetStatus::Ok);
+        ASSERT_EQ(c.Get(DataServerRequest("localhost", server.Port(),
+                                          std::string("GET http://localhost") + path + " HTTP/1.1",
+                                          200000),
+                        r),
+                  platform::NetStatus::Ok);
         EXPECT_EQ(r.statusCode, 200) << path;
     }
 }

@@ -261,7 +261,8 @@ TEST(FetchNotice, WholeReplyWithinTheLimit)
         EXPECT_EQ(r.buffer, testnet::HttpOk(body));
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0],
-                  "GET http://127.0.0.1/sj.htm HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n");
+                  "GET http://127.0.0.1/sj.htm HTTP/1.1\r\nHost:127.0.0.1\r\nUser-Agent: " +
+                      platform::UserAgent() + "\r\n\r\n");
     }
     {
         testnet::LoopbackServer server({{testnet::HttpOk(std::string(kMaxNoticeBytes, ' '))}});
