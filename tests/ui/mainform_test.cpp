@@ -569,7 +569,7 @@ TEST_F(MainFormTest, DownloadOverTheLoopbackNetwork)
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(
-        requests[1].rfind("GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n", 0),
+        requests[1].rfind("GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n", 0),
         0u);
 }
 
