@@ -1,0 +1,79 @@
+// uncertainty --age DAYS: the element-age error model at an age.
+#include "cli/Cli.h"
+#include "cli/Context.h"
+#include "cli/Tracking.h"
+#include "orbit/SGP4.h"
+#include "orbit/Tle.h"
+#include "predict/ElementAge.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The texts that stand for the model where it does not reach.
+constexpr const char* kTooOld = "误差很大";
+
+std::string Fixed(double v, int decimals)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// The station's speed at its element set's epoch, km/s.
+double StationSpeed(const cli::GlobalOptions& options)
+{
+    const cli::TleLines lines = cli::LoadTleLines(options);
+    try {
+        orbit::SGP4 sgp4(orbit::Tle(lines.name, lines.line1, lines.line2));
+        return sgp4.FindPosition(0.0).velocity.w;
+    } catch (const std::exception& e) {
+        throw cli::UsageError(std::string("element set: ") + e.what());
+    }
+}
+
+int RunUncertainty(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
+{
+    std::vector<std::string> args = argsIn;
+    const auto ageText = cli::TakeOption(args, "--age");
+    if (!ageText) throw cli::UsageError("uncertainty needs --age DAYS");
+    if (!args.empty())
+        throw cli::UsageError("uncertainty: unexpected argument \"" + args[0] + "\"");
+    const double age = cli::ParseNumber(*ageText, "--age");
+    if (!std::isfinite(age)) throw cli::UsageError("--age must be a finite number of days");
+
+    const auto rms = predict::ElementErrorAt(age);
+    std::vector<std::string> cells{Fixed(age, 3), kTooOld, kTooOld, kTooOld, kTooOld};
+    if (rms) {
+        const double speed = StationSpeed(options);
+        cells = {Fixed(age, 3), Fixed(predict::AlongTrackTimeUncertaintyS(*rms, speed), 2),
+                 Fixed(rms->alongKm, 3), Fixed(rms->crossKm, 3), Fixed(rms->radialKm, 3)};
+    }
+    if (options.csv) {
+        std::printf("age_days,time_unc_s,along_km,cross_km,radial_km\n%s\n",
+                    cli::CsvLine(cells).c_str());
+        return 0;
+    }
+    if (!rms) {
+        std::printf("elements %s days old: %s (the model covers %.0f days)\n", cells[0].c_str(),
+                    kTooOld, predict::kElementAgeLimitDays);
+        return 0;
+    }
+    std::printf("elements %s days old: time +-%s s (about 95%%); position error RMS along %s km, "
+                "cross %s km, radial %s km\n",
+                cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str(),
+                cells[4].c_str());
+    return 0;
+}
+
+const cli::RegisterCommand reg(
+    "uncertainty",
+    "uncertainty --age DAYS   element-age error model: event time (2 RMS along-track over the "
+    "station's speed) and the RMS position errors",
+    &RunUncertainty);
+
+} // namespace

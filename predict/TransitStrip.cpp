@@ -1,0 +1,300 @@
+#include "predict/TransitStrip.h"
+
+#include "astro/Ephemeris.h"
+#include "orbit/Angles.h"
+#include "orbit/Observer.h"
+#include "predict/PassSearch.h"
+#include "predict/SearchContext.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+namespace predict {
+
+namespace {
+
+using orbit::SpaceVector;
+
+// Vectors in the observer's east-north-up frame, km.
+SpaceVector Add(const SpaceVector& a, const SpaceVector& b)
+{
+    return SpaceVector(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+SpaceVector Scaled(const SpaceVector& a, double f)
+{
+    return SpaceVector(a.x * f, a.y * f, a.z * f);
+}
+SpaceVector Cross(const SpaceVector& a, const SpaceVector& b)
+{
+    return SpaceVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+struct Plane {
+    double a = 0, h = 0; // along the azimuth (scaled by the station's elevation), along altitude
+    double Dot(const Plane& o) const { return a * o.a + h * o.h; }
+};
+Plane Diff(const Plane& p, const Plane& q, double over)
+{
+    return {(p.a - q.a) / over, (p.h - q.h) / over};
+}
+
+// Separation of the station from the body as the transit search measures it, as a vector:
+// azimuth difference times the cosine of the station's elevation, and elevation difference.
+Plane Separation(const SpaceVector& station, const SpaceVector& body)
+{
+    const double azS = std::atan2(station.x, station.y);
+    const double elS = std::asin(station.z / station.w);
+    const double azB = std::atan2(body.x, body.y);
+    const double elB = std::asin(body.z / body.w);
+    return {orbit::WrapPlusMinusPi(azS - azB) * std::cos(elS), elS - elB};
+}
+
+// Rotation from the propagator's inertial frame into east-north-up at the observer, as the
+// look angles take it.
+struct EnuFrame {
+    double sinLat, cosLat, sinTheta, cosTheta;
+    EnuFrame(const orbit::GeodeticPoint& site, const orbit::DateTime& t)
+    {
+        const double theta = t.LocalSiderealTime(site.longitude);
+        sinLat = std::sin(site.latitude);
+        cosLat = std::cos(site.latitude);
+        sinTheta = std::sin(theta);
+        cosTheta = std::cos(theta);
+    }
+    SpaceVector operator()(const SpaceVector& v) const
+    {
+        const double south = sinLat * cosTheta * v.x + sinLat * sinTheta * v.y - cosLat * v.z;
+        const double east = -sinTheta * v.x + cosTheta * v.y;
+        const double up = cosLat * cosTheta * v.x + cosLat * sinTheta * v.y + sinLat * v.z;
+        return SpaceVector(east, -south, up);
+    }
+};
+
+struct Scene {
+    SpaceVector station;          // from the observer, ENU km
+    SpaceVector body;             // from the observer, ENU km
+    orbit::InertialState inertial; // the station's state
+};
+
+class SceneMaker {
+public:
+    SceneMaker(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer)
+        : sgp4_(sgp4), body_(body), point_(observer), observer_(observer),
+          context_{sgp4, observer_,
+                   astro::Site{orbit::RadiansToDegrees(observer.longitude),
+                               orbit::RadiansToDegrees(observer.latitude), observer.altitude, 0}}
+    {
+    }
+
+    Scene At(const orbit::DateTime& utc) const
+    {
+        Scene s;
+        s.inertial = sgp4_.FindPosition(utc);
+        const orbit::InertialState site = orbit::SiteInertialState(point_, utc);
+        s.station = EnuFrame(point_, utc)(s.inertial.position - site.position);
+        double az, alt;
+        BodyAzimuthAltitude(context_, body_, utc, az, alt);
+        const double distance =
+            body_ == TransitBody::Sun
+                ? double(astro::SunEquatorial(utc, 10).distance) * kAstronomicalUnitKm
+                : double(astro::MoonTopocentric(utc, 10, context_.site).distance);
+        s.body = Scaled(SpaceVector(std::sin(az) * std::cos(alt), std::cos(az) * std::cos(alt),
+                                    std::sin(alt)),
+                        distance);
+        return s;
+    }
+    const orbit::GeodeticPoint& Point() const { return point_; }
+
+private:
+    orbit::SGP4& sgp4_;
+    TransitBody body_;
+    orbit::GeodeticPoint point_;
+    orbit::Observer observer_;
+    SearchContext context_;
+};
+
+constexpr double kHalfStepS = 0.5;    // central differences in time
+constexpr double kStepKm = 1.0;       // and in space; the geometry is linear over far more
+constexpr int kClosestIterations = 4; // Newton steps to the closest approach
+constexpr double kMaxShiftS = 120.0;  // beyond this the instant given was no crossing
+
+Plane RateAt(const SceneMaker& maker, const orbit::DateTime& t)
+{
+    const Scene before = maker.At(t.AddSeconds(-kHalfStepS));
+    const Scene after = maker.At(t.AddSeconds(kHalfStepS));
+    return Diff(Separation(after.station, after.body), Separation(before.station, before.body),
+                2.0 * kHalfStepS);
+}
+
+} // namespace
+
+namespace {
+
+TransitStrip LinearStrip(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer,
+                         const orbit::DateTime& nearUtc)
+{
+    TransitStrip strip;
+    try {
+        const SceneMaker maker(sgp4, body, observer);
+        orbit::DateTime t = nearUtc;
+        Scene scene = maker.At(t);
+        Plane sep = Separation(scene.station, scene.body);
+        Plane rate = RateAt(maker, t);
+        for (int i = 0; i < kClosestIterations; ++i) {
+            const double speed2 = rate.Dot(rate);
+            if (!(speed2 > 0.0)) return strip;
+            const double shift = -sep.Dot(rate) / speed2;
+            if (std::fabs((t - nearUtc).TotalSeconds() + shift) > kMaxShiftS) return strip;
+            t = t.AddSeconds(shift);
+            scene = maker.At(t);
+            sep = Separation(scene.station, scene.body);
+            rate = RateAt(maker, t);
+            if (std::fabs(shift) < 1e-4) break;
+        }
+        if (!(scene.station.z > 0.0 && scene.body.z > 0.0)) return strip;
+
+        // Across the apparent track: the component of the separation that no waiting removes.
+        const double speed = std::sqrt(rate.Dot(rate));
+        const Plane across{-rate.h / speed, rate.a / speed};
+        // Moving the observer by d moves both the station and the body by -d as it sees them.
+        const auto shifted = [&](const SpaceVector& d) {
+            return Separation(Add(scene.station, Scaled(d, -1.0)), Add(scene.body, Scaled(d, -1.0)));
+        };
+        const SpaceVector east(kStepKm, 0, 0), north(0, kStepKm, 0);
+        const Plane byEast = Diff(shifted(east), shifted(Scaled(east, -1.0)), 2.0 * kStepKm);
+        const Plane byNorth = Diff(shifted(north), shifted(Scaled(north, -1.0)), 2.0 * kStepKm);
+        const double gE = byEast.Dot(across), gN = byNorth.Dot(across);
+        const double g = std::hypot(gE, gN); // rad of miss per km on the ground
+        const double det = byEast.a * byNorth.h - byNorth.a * byEast.h;
+        if (!(g > 0.0) || det == 0.0) return strip;
+
+        const double miss = sep.Dot(across);
+        strip.closestUtc = t;
+        strip.halfWidthKm = orbit::DegreesToRadians(kDiscRadiusDeg) / g;
+        strip.offsetKm = std::fabs(miss) / g;
+        strip.offsetAzimuth = orbit::WrapTwoPi(std::atan2(-miss * gE, -miss * gN));
+        // The centre point keeps the separation zero: M * ground velocity = -rate.
+        const double vE = (-rate.a * byNorth.h + rate.h * byNorth.a) / det;
+        const double vN = (-byEast.a * rate.h + byEast.h * rate.a) / det;
+        strip.lineAzimuth = orbit::WrapTwoPi(std::atan2(vE, vN));
+        strip.lineSpeedKmPerS = std::hypot(vE, vN);
+
+        const SpaceVector& r = scene.inertial.position;
+        const SpaceVector& v = scene.inertial.velocity;
+        strip.stationSpeedKmPerS = v.w;
+        const SpaceVector radial = Scaled(r, 1.0 / r.w);
+        const SpaceVector normal = Cross(r, v);
+        const SpaceVector cross = Scaled(normal, 1.0 / normal.w);
+        const SpaceVector directions[3] = {Cross(cross, radial), cross, radial};
+        // Signs: the line's shift to the right of its direction of motion.
+        const double right = gE * std::cos(strip.lineAzimuth) - gN * std::sin(strip.lineAzimuth);
+        const double toRight = right >= 0.0 ? -1.0 : 1.0;
+        const EnuFrame enu(observer, t);
+        for (int i = 0; i < 3; ++i) {
+            const SpaceVector d = Scaled(enu(directions[i]), kStepKm);
+            const Plane bySlip =
+                Diff(Separation(Add(scene.station, d), scene.body),
+                     Separation(Add(scene.station, Scaled(d, -1.0)), scene.body), 2.0 * kStepKm);
+            strip.lineShiftKm[i] = toRight * bySlip.Dot(across) / g;
+            strip.timeShiftS[i] = -bySlip.Dot(rate) / (speed * speed);
+        }
+        strip.valid = std::isfinite(strip.halfWidthKm) && std::isfinite(strip.offsetKm);
+    } catch (const std::exception&) {
+        // A propagation failure leaves the strip unknown.
+        strip = TransitStrip{};
+    }
+    return strip;
+}
+
+// The point d km east and north of p on the WGS-72 ellipsoid, by its local radii.
+orbit::GeodeticPoint Moved(const orbit::GeodeticPoint& p, double eastKm, double northKm)
+{
+    const double e2 = orbit::kEarthFlattening * (2.0 - orbit::kEarthFlattening);
+    const double s2 = std::sin(p.latitude) * std::sin(p.latitude);
+    const double normal = orbit::kEarthRadiusKm / std::sqrt(1.0 - e2 * s2);
+    const double meridian = normal * (1.0 - e2) / (1.0 - e2 * s2);
+    orbit::GeodeticPoint q = p;
+    q.latitude += northKm / (meridian + p.altitude);
+    q.longitude += eastKm / ((normal + p.altitude) * std::cos(p.latitude));
+    return q;
+}
+
+constexpr int kFootIterations = 4;
+constexpr double kFootToleranceKm = 0.001;
+
+} // namespace
+
+TransitStrip StripAt(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer,
+                     const orbit::DateTime& nearUtc)
+{
+    // The linear model is taken at the foot of the perpendicular from the observer to the
+    // centre line, found by a few Newton steps: at low elevation the strip is wide and the
+    // line curves enough over a few km to matter at a percent.
+    TransitStrip strip = LinearStrip(sgp4, body, observer, nearUtc);
+    const orbit::DateTime closest = strip.closestUtc;
+    double east = 0, north = 0;
+    for (int i = 0; i < kFootIterations && strip.valid && strip.offsetKm > kFootToleranceKm; ++i) {
+        east += strip.offsetKm * std::sin(strip.offsetAzimuth);
+        north += strip.offsetKm * std::cos(strip.offsetAzimuth);
+        strip = LinearStrip(sgp4, body, Moved(observer, east, north), strip.closestUtc);
+    }
+    if (!strip.valid) return strip;
+    east += strip.offsetKm * std::sin(strip.offsetAzimuth);
+    north += strip.offsetKm * std::cos(strip.offsetAzimuth);
+    strip.closestUtc = closest;
+    strip.offsetKm = std::hypot(east, north);
+    strip.offsetAzimuth = orbit::WrapTwoPi(std::atan2(east, north));
+    return strip;
+}
+
+namespace {
+
+double Bound(const double (&perKm)[3], const PositionErrorRms& rms)
+{
+    const double a = perKm[0] * rms.alongKm, c = perKm[1] * rms.crossKm,
+                 r = perKm[2] * rms.radialKm;
+    return kUncertaintySigmas * std::sqrt(a * a + c * c + r * r);
+}
+
+} // namespace
+
+double LineUncertaintyKm(const TransitStrip& strip, const PositionErrorRms& rms)
+{
+    return Bound(strip.lineShiftKm, rms);
+}
+
+double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms)
+{
+    return Bound(strip.timeShiftS, rms);
+}
+
+std::string CompassPoint(double azimuthRad)
+{
+    static const char* const kPoints[16] = {
+        "北", "东北偏北", "东北", "东北偏东", "东", "东南偏东", "东南", "东南偏南",
+        "南", "西南偏南", "西南", "西南偏西", "西", "西北偏西", "西北", "西北偏北"};
+    const double sectors = orbit::WrapTwoPi(azimuthRad) / (orbit::kTwoPi / 16.0);
+    return kPoints[int(std::floor(sectors + 0.5)) % 16];
+}
+
+std::string DirectionDistanceText(double azimuthRad, double distanceKm)
+{
+    char number[32];
+    if (distanceKm < 9.95)
+        std::snprintf(number, sizeof number, "%.1f", distanceKm);
+    else
+        std::snprintf(number, sizeof number, "%.0f", distanceKm);
+    return CompassPoint(azimuthRad) + " " + number + "km";
+}
+
+double BearingRad(double lon1Deg, double lat1Deg, double lon2Deg, double lat2Deg)
+{
+    const double p1 = orbit::DegreesToRadians(lat1Deg), p2 = orbit::DegreesToRadians(lat2Deg);
+    const double dl = orbit::DegreesToRadians(lon2Deg - lon1Deg);
+    return orbit::WrapTwoPi(std::atan2(std::sin(dl) * std::cos(p2),
+                                       std::cos(p1) * std::sin(p2) -
+                                           std::sin(p1) * std::cos(p2) * std::cos(dl)));
+}
+
+} // namespace predict

@@ -1,0 +1,58 @@
+// The ground strip of a transit: where the station can be seen on the disc of the Sun or the
+// Moon at all, how far an observer stands from its centre line and in which direction, and
+// how far the line may move with the element set's errors. Everything is taken from the
+// linearised geometry around one instant, in the transit search's own measure of
+// separation, so the strip is where the search itself would find a transit.
+#pragma once
+
+#include "orbit/Coordinates.h"
+#include "orbit/DateTime.h"
+#include "orbit/SGP4.h"
+#include "predict/ElementAge.h"
+#include "predict/TransitSearch.h"
+
+#include <string>
+
+namespace predict {
+
+// Everything but the observer's own closest approach and offset is taken at the foot of the
+// perpendicular from the observer to the centre line.
+struct TransitStrip {
+    bool valid = false;         // false when station or body is below the horizon, or no crossing
+    orbit::DateTime closestUtc; // closest approach of station and body centre seen from the observer
+    double halfWidthKm = 0;     // centre line to the edge of the strip, across the line
+    double offsetKm = 0;        // observer to the centre line, across the line
+    double offsetAzimuth = 0;   // rad from north: the way from the observer to the centre line
+    double lineAzimuth = 0;     // rad from north: the way the centre point moves
+    double lineSpeedKmPerS = 0; // how fast it moves along the ground
+    // Sensitivities to a station position error of 1 km along the track, across it and
+    // radially: how far the centre line moves to the right of its direction of motion (km),
+    // and how much later the closest approach comes (s).
+    double lineShiftKm[3] = {0, 0, 0};
+    double timeShiftS[3] = {0, 0, 0};
+    double stationSpeedKmPerS = 0; // inertial
+
+    double WidthKm() const { return 2.0 * halfWidthKm; }
+};
+
+// The strip about the closest approach next to nearUtc (within two minutes), seen from
+// observer (geodetic, radians, km). The station's and the body's places are those of the
+// transit search. Never throws: a propagation failure gives an invalid strip.
+TransitStrip StripAt(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer,
+                     const orbit::DateTime& nearUtc);
+
+// About 95% bounds (kUncertaintySigmas RMS) from the element set's errors: the centre line
+// across its direction (km) and the closest approach in time (s).
+double LineUncertaintyKm(const TransitStrip& strip, const PositionErrorRms& rms);
+double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms);
+
+// The 16-point compass in Chinese ("北", "东北偏北", ..., "西北偏西"), the nearest point.
+std::string CompassPoint(double azimuthRad);
+// "东北 12km": compass point and distance; one decimal below 10 km, whole km from there.
+std::string DirectionDistanceText(double azimuthRad, double distanceKm);
+
+// Initial great-circle bearing (rad from north, [0, 2 pi)) from the first point to the
+// second; degrees in, longitudes east positive.
+double BearingRad(double lon1Deg, double lat1Deg, double lon2Deg, double lat2Deg);
+
+} // namespace predict

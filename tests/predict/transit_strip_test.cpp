@@ -1,0 +1,223 @@
+#include "Reference.h"
+
+#include "orbit/Observer.h"
+#include "predict/TransitSearch.h"
+#include "predict/TransitStrip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using namespace predict;
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+
+orbit::GeodeticPoint SitePoint(const reference::Site& s)
+{
+    return orbit::GeodeticPoint(s.latDeg, s.lonDeg, s.heightKm, true);
+}
+
+// The point x km from p towards azimuth az on the WGS-72 ellipsoid (local radii).
+orbit::GeodeticPoint Moved(const orbit::GeodeticPoint& p, double az, double x)
+{
+    const double f = orbit::kEarthFlattening, e2 = f * (2 - f), a = orbit::kEarthRadiusKm;
+    const double s2 = std::sin(p.latitude) * std::sin(p.latitude);
+    const double n = a / std::sqrt(1 - e2 * s2);
+    const double m = a * (1 - e2) / std::pow(1 - e2 * s2, 1.5);
+    orbit::GeodeticPoint q = p;
+    q.latitude += x * std::cos(az) / (m + p.altitude);
+    q.longitude += x * std::sin(az) / ((n + p.altitude) * std::cos(p.latitude));
+    return q;
+}
+
+// Whether the transit search, run for an observer at p over the half minute around mid, finds a
+// transit: the scan and the separation measure of the search itself.
+bool TransitSeenFrom(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& p,
+                     const orbit::DateTime& mid)
+{
+    orbit::Observer observer(p);
+    const SearchContext c{sgp4, observer,
+                          astro::Site{p.longitude / kDeg, p.latitude / kDeg, p.altitude, 0}};
+    const PassScan scan = ScanPass(mid.AddSeconds(-15), mid.AddSeconds(15), [&](const auto& e) {
+        TransitMeasure m;
+        const orbit::LookAngle look = c.Look(e);
+        double ab, hb;
+        BodyAzimuthAltitude(c, body, e, ab, hb);
+        m.bodyAltitude = hb;
+        m.stationElevation = look.elevation;
+        m.separationDeg = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
+        return m;
+    });
+    return scan.found;
+}
+
+// Walks from x (inside) towards x + step * n until the transit disappears, then halves the
+// last step down to 5 m: the strip's edge.
+double Edge(const std::function<bool(double)>& seen, double x, double step)
+{
+    while (seen(x + step)) x += step;
+    double lo = x, hi = x + step;
+    while (std::fabs(hi - lo) > 0.005) {
+        const double m = 0.5 * (lo + hi);
+        (seen(m) ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+}
+
+struct StripCase {
+    const char* site;
+    const char* kind;
+    const char* mid; // the reference's mid-time (transits) or nearest point (crossings)
+    TransitBody body;
+};
+
+} // namespace
+
+class StripByBruteForce : public ::testing::TestWithParam<StripCase> {};
+
+// The observer walks across the centre line (perpendicular to it, as the strip says it
+// runs) until the search no longer finds the transit on either side. Width and the site's
+// offset agree within 3% or 0.1 km; the offset also agrees with the reference's distance of
+// the site from the line, which was found independently.
+TEST_P(StripByBruteForce, WidthAndOffsetMatchTheSearch)
+{
+    const StripCase& k = GetParam();
+    const auto site = reference::Load(k.site);
+    reference::Station station(site);
+    orbit::SGP4& sgp4 = *station.state.sgp4;
+    reference::Event ref;
+    for (const auto& e : site.Of(k.kind))
+        if (reference::Seconds(e.mid, reference::ParseIso(k.mid)) == 0) ref = e;
+    ASSERT_EQ(ref.kind, k.kind);
+    // The reference's distance of the site from the line is on its nearby row.
+    double refOffset = -1;
+    for (const auto& e : site.Of(std::string("nearby_") + k.kind))
+        if (std::fabs(reference::Seconds(e.mid, ref.mid)) < 2) refOffset = e.distKm;
+    ASSERT_GE(refOffset, 0);
+
+    const orbit::GeodeticPoint home = SitePoint(site);
+    const TransitStrip strip = StripAt(sgp4, k.body, home, ref.mid);
+    ASSERT_TRUE(strip.valid);
+    // The closest approach is the middle of the transit (same instant within the steps).
+    EXPECT_NEAR(reference::Seconds(strip.closestUtc, ref.mid), 0.0, 0.02);
+
+    const double across = strip.lineAzimuth + M_PI / 2;
+    // Signed offset of the centre line from the site along 'across'.
+    const double offset = strip.offsetKm * std::cos(strip.offsetAzimuth - across);
+    const auto seen = [&](double x) {
+        return TransitSeenFrom(sgp4, k.body, Moved(home, across, x), ref.mid);
+    };
+    ASSERT_TRUE(seen(offset));
+    const double hi = Edge(seen, offset, 0.05);
+    const double lo = Edge(seen, offset, -0.05);
+    const double width = hi - lo, centre = 0.5 * (hi + lo);
+    std::printf("%s %s: width %.3f km (search %.3f), offset %.3f km %s (search %.3f, "
+                "reference %.3f), line %.1f deg\n",
+                k.site, k.kind, strip.WidthKm(), width, strip.offsetKm,
+                CompassPoint(strip.offsetAzimuth).c_str(), std::fabs(centre), refOffset,
+                strip.lineAzimuth / kDeg);
+    const auto tolerance = [](double v) { return std::max(0.1, 0.03 * std::fabs(v)); };
+    EXPECT_NEAR(strip.WidthKm(), width, tolerance(width));
+    EXPECT_NEAR(offset, centre, tolerance(centre));
+    EXPECT_NEAR(strip.offsetKm, refOffset, tolerance(refOffset));
+}
+
+// Solar and lunar transits at two sites; the Xining one of 25 September passes 6.9 km off
+// the site, so its offset is more than rounding.
+INSTANTIATE_TEST_SUITE_P(
+    Transits, StripByBruteForce,
+    ::testing::Values(StripCase{"xining_line", "solar", "2026-09-21T02:59:30.596Z", TransitBody::Sun},
+                      StripCase{"xining_line", "solar", "2026-09-25T00:41:59.629Z", TransitBody::Sun},
+                      StripCase{"perth_line", "lunar", "2026-09-23T12:34:20.988Z", TransitBody::Moon}));
+
+namespace {
+
+// Line 2 with the field at [from, from + 8) (0-based) changed by delta degrees.
+std::string Nudged(std::string line2, size_t from, double delta)
+{
+    char field[16];
+    std::snprintf(field, sizeof field, "%8.4f", std::stod(line2.substr(from, 8)) + delta);
+    line2.replace(from, 8, field);
+    return line2;
+}
+
+double SignedOffset(const TransitStrip& s)
+{
+    return s.offsetKm * std::cos(s.offsetAzimuth - (s.lineAzimuth + M_PI / 2));
+}
+
+} // namespace
+
+// The carry of a station position error to the centre line and to the time: set the orbit
+// off by a small angle, measure how far the station moved (along, across, radially) at the
+// transit, and compare the predicted shifts with the strip and the closest approach of the
+// changed set.
+TEST(TransitStrip, PositionErrorsCarryToTheLineAndTheTime)
+{
+    const auto site = reference::Load("xining_line");
+    reference::Station station(site);
+    const orbit::GeodeticPoint home = SitePoint(site);
+    const orbit::DateTime mid = reference::ParseIso("2026-09-21T02:59:30.596Z");
+    const TransitStrip base = StripAt(*station.state.sgp4, TransitBody::Sun, home, mid);
+    ASSERT_TRUE(base.valid);
+    const orbit::InertialState s0 = station.state.sgp4->FindPosition(base.closestUtc);
+    const orbit::SpaceVector r = s0.position, v = s0.velocity;
+    const orbit::SpaceVector h(r.y * v.z - r.z * v.y, r.z * v.x - r.x * v.z, r.x * v.y - r.y * v.x);
+    const orbit::SpaceVector c(h.x / h.w, h.y / h.w, h.z / h.w), u(r.x / r.w, r.y / r.w, r.z / r.w);
+    const orbit::SpaceVector a(c.y * u.z - c.z * u.y, c.z * u.x - c.x * u.z, c.x * u.y - c.y * u.x);
+
+    // Inclination, node, mean anomaly.
+    for (const auto& [from, delta] : {std::pair{size_t(8), 0.003}, std::pair{size_t(17), 0.004},
+                                      std::pair{size_t(43), 0.006}}) {
+        SCOPED_TRACE(from);
+        orbit::SGP4 changed(orbit::Tle("", site.line1, Nudged(site.line2, from, delta)));
+        const orbit::SpaceVector d = changed.FindPosition(base.closestUtc).position - r;
+        const double parts[3] = {d.Dot(a), d.Dot(c), d.Dot(u)};
+        double line = 0, time = 0;
+        for (int i = 0; i < 3; ++i) {
+            line += base.lineShiftKm[i] * parts[i];
+            time += base.timeShiftS[i] * parts[i];
+        }
+        const TransitStrip moved = StripAt(changed, TransitBody::Sun, home, mid);
+        ASSERT_TRUE(moved.valid);
+        const double lineActual = SignedOffset(moved) - SignedOffset(base);
+        const double timeActual = reference::Seconds(moved.closestUtc, base.closestUtc);
+        std::printf("moved %.3f/%.3f/%.3f km: line %.3f km (predicted %.3f), time %.3f s "
+                    "(predicted %.3f)\n",
+                    parts[0], parts[1], parts[2], lineActual, line, timeActual, time);
+        EXPECT_NEAR(lineActual, line, std::max(0.01, 0.05 * std::fabs(line)));
+        EXPECT_NEAR(timeActual, time, std::max(0.002, 0.05 * std::fabs(time)));
+    }
+    // Along-track errors go into the time at about one second per the station's speed in km;
+    // across-track ones into the line.
+    EXPECT_NEAR(std::fabs(base.timeShiftS[0]) * base.stationSpeedKmPerS, 1.0, 0.15);
+    EXPECT_GT(std::fabs(base.lineShiftKm[1]), 0.3);
+
+    const PositionErrorRms rms{10.0, 0.4, 0.3};
+    EXPECT_NEAR(TimeUncertaintyS(base, rms), 2 * 10.0 * std::fabs(base.timeShiftS[0]), 0.05);
+}
+
+TEST(TransitStrip, CompassAndTexts)
+{
+    const std::pair<double, const char*> points[] = {
+        {0, "北"},          {11.2, "北"},       {11.3, "东北偏北"}, {45, "东北"},
+        {67.5, "东北偏东"}, {90, "东"},         {112.5, "东南偏东"}, {135, "东南"},
+        {157.5, "东南偏南"}, {180, "南"},        {202.5, "西南偏南"}, {225, "西南"},
+        {247.5, "西南偏西"}, {270, "西"},        {292.5, "西北偏西"}, {315, "西北"},
+        {337.5, "西北偏北"}, {348.7, "西北偏北"}, {348.8, "北"},     {-90, "西"},
+        {720 + 45, "东北"}};
+    for (const auto& [deg, name] : points) EXPECT_EQ(CompassPoint(deg * kDeg), name) << deg;
+    EXPECT_EQ(DirectionDistanceText(45 * kDeg, 12.4), "东北 12km");
+    EXPECT_EQ(DirectionDistanceText(225 * kDeg, 2.46), "西南 2.5km");
+    EXPECT_EQ(DirectionDistanceText(0, 9.96), "北 10km");
+    // Bearings on the sphere: east along the equator, north along a meridian, and Xining to
+    // Wenzhou (113.04 degrees by hand with the same spherical formula).
+    EXPECT_NEAR(BearingRad(10, 0, 11, 0) / kDeg, 90, 1e-9);
+    EXPECT_NEAR(BearingRad(10, 0, 10, 5) / kDeg, 0, 1e-9);
+    EXPECT_NEAR(BearingRad(10, 5, 10, 0) / kDeg, 180, 1e-9);
+    EXPECT_NEAR(BearingRad(101.76792, 36.63887, 120.654, 28.0178) / kDeg, 113.04, 0.01);
+}
