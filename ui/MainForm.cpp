@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <chrono>
+
 #include "buildconfig.h"
 #include "charts/ForecastPicture.h"
 #include "charts/SkyDrawing.h"
@@ -281,9 +283,7 @@ bool TMainForm::FormCreate()
     }
 
     ShowSiteLabels(platform::FloatToText(state.siteAltitude));
-    Label11->setText(Q(platform::DateToText(state.elementDate)));
-    Label11->adjustSize();
-    chart->elementDateText = Label11->text().toStdString();
+    ShowElementDate();
 
     downloadResult = 0;
     QString zone = QString::number(state.standardZoneHours);
@@ -291,7 +291,7 @@ bool TMainForm::FormCreate()
     Label9->setText(zone);
     Label9->adjustSize();
 
-    SetEdit1Now();
+    GoLive();
     RebuildTrackingObjects();
 
     worldMap = charts::LoadWorldMap(state.appFolder / "e.jpg");
@@ -309,7 +309,7 @@ void TMainForm::FormActivate()
 {
     if (!firstActivation_ || exitRequested_) return;
     firstActivation_ = false;
-    SetEdit1Now();
+    GoLive();
     PostMessage(UM_RECOMPUTE);
     PostMessage(UM_AUTO_UPDATE);
 }
@@ -398,7 +398,7 @@ void TMainForm::HandleMessage(int message, long long wParam)
 
 void TMainForm::RecomputeMessage()
 {
-    SetListMode(charts::ListKind::Passes);
+    ShowListControls(view::ListKind::Passes);
     Button11Click();
     Button6Click();
     Timer1->start();
@@ -407,7 +407,7 @@ void TMainForm::RecomputeMessage()
 
 void TMainForm::AutoUpdateMessage()
 {
-    if (CheckBox2->isChecked() && Button14->isEnabled()) StartElementDownload();
+    if (state.autoUpdate && !downloadRunning_) StartElementDownload();
 }
 
 void TMainForm::DownloadBusyMessage()
@@ -441,7 +441,6 @@ void TMainForm::Button14Click()
 void TMainForm::CheckBox1Click()
 {
     state.onlyVisible = CheckBox1->isChecked();
-    SetEdit1Now();
     SendMessage(UM_RECOMPUTE);
     tracking::SaveSettings(state);
 }
@@ -449,7 +448,7 @@ void TMainForm::CheckBox1Click()
 void TMainForm::CheckBox2Click()
 {
     state.autoUpdate = CheckBox2->isChecked();
-    if (CheckBox2->isChecked() && Button14->isEnabled()) StartElementDownload();
+    if (state.autoUpdate && !downloadRunning_) StartElementDownload();
     tracking::SaveSettings(state);
 }
 
@@ -466,13 +465,11 @@ void TMainForm::ComboBox1Change(int index)
     }
     SpeedButton1->setEnabled(state.transitButtonsEnabled);
     SpeedButton2->setEnabled(state.transitButtonsEnabled);
-    Label11->setText(Q(platform::DateToText(state.elementDate)));
-    Label11->adjustSize();
-    chart->elementDateText = Label11->text().toStdString();
-    chart->targetName = ComboBox1->itemText(index).toStdString();
-    RebuildTrackingObjects();
-    SetEdit1Now();
+    ShowElementDate();
     state.currentTarget = index;
+    const std::vector<std::string> names = tracking::TargetNames(state.elementList);
+    chart->targetName = size_t(index) < names.size() ? names[size_t(index)] : std::string();
+    RebuildTrackingObjects();
     SendMessage(UM_RECOMPUTE);
 }
 
@@ -483,7 +480,6 @@ void TMainForm::Button10Click()
     ShowSiteLabels(altitudeText_);
     RebuildTrackingObjects();
     tracking::SaveSettings(state);
-    SetEdit1Now();
     SendMessage(UM_RECOMPUTE);
 }
 
@@ -506,40 +502,56 @@ void TMainForm::ShowStatus(const std::string& text, uint32_t colour)
     Label12->adjustSize();
 }
 
-void TMainForm::SetEdit1(double localValue)
+void TMainForm::ShowElementDate()
 {
-    Edit1->setText(Q(platform::DateTimeToText(localValue)));
+    chart->elementDateText = platform::DateToText(state.elementDate);
+    Label11->setText(Q(chart->elementDateText));
+    Label11->adjustSize();
 }
 
-double TMainForm::Now()
+void TMainForm::ShowTime()
 {
-    if (!env_.now) return platform::Now();
-    chart->now = env_.now();
-    return chart->now;
+    Edit1->setText(Q(platform::DateTimeToText(LocalValue(session.Displayed()))));
 }
 
-void TMainForm::SetEdit1Now()
+void TMainForm::GoLive()
 {
-    SetEdit1(Now());
+    session.GoLive(NowUtc());
+    SyncChart();
+    ShowTime();
 }
 
-double TMainForm::Edit1Time()
+orbit::DateTime TMainForm::NowUtc()
 {
-    const auto v = platform::TextToDateTime(Edit1->text().toStdString());
-    // Edit1 is read-only and only ever written from a date value; should its text still
-    // not read back, the present moment is the sensible stand-in.
-    return v ? *v : Now();
+    if (env_.now) {
+        const orbit::DateTime now = env_.now();
+        chart->now = LocalValue(now);
+        return now;
+    }
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return orbit::DateTime(1970, 1, 1) + orbit::Duration(us);
+}
+
+double TMainForm::LocalValue(const orbit::DateTime& utc) const
+{
+    return platform::UtcToLocal(utc, state.zoneHours);
+}
+
+orbit::DateTime TMainForm::UtcOf(double localValue) const
+{
+    return platform::LocalToUtc(localValue, state.zoneHours);
 }
 
 void TMainForm::RefreshTargetNames()
 {
+    const std::vector<std::string> names = tracking::TargetNames(state.elementList);
     const QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
-    for (const std::string& name : tracking::TargetNames(state.elementList))
-        ComboBox1->addItem(Q(name));
-    const int index = std::clamp(state.currentTarget, 0, std::max(0, ComboBox1->count() - 1));
+    for (const std::string& name : names) ComboBox1->addItem(Q(name));
+    const int index = std::clamp(state.currentTarget, 0, std::max(0, int(names.size()) - 1));
     ComboBox1->setCurrentIndex(index);
-    chart->targetName = ComboBox1->currentText().toStdString();
+    chart->targetName = names.empty() ? std::string() : names[size_t(index)];
 }
 
 bool TMainForm::HasObjects() const

@@ -22,6 +22,7 @@
 #include "predict/EventRecord.h"
 #include "tracking/TrackingState.h"
 #include "ui/Workers.h"
+#include "view/ViewSession.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -91,7 +92,7 @@ struct MainFormEnvironment {
     std::function<void(const std::string&)> showTip; // empty: TAutotsForm unless suppressed
     getgdgsthread::Fetch fetchElements;              // empty: the element list from the data server
     Sjthread::Fetch fetchNotice;                     // empty: the notice page from the data server
-    std::function<double()> now;                     // empty: the system clock (local date value)
+    std::function<orbit::DateTime()> now;            // empty: the system clock (UTC)
 };
 
 class TMainForm : public QWidget {
@@ -120,7 +121,7 @@ public:
     void FormClose();
     void FormDestroy();
     void Timer1Timer();
-    void Button4Click();  // redraw the world map for the time in Edit1
+    void Button4Click();  // redraw the world map for the instant shown
     void Button5Click();  // enable Timer1
     void Button6Click();  // pass list
     void Button7Click();  // nearby lunar transits
@@ -162,12 +163,14 @@ public:
     QTimer* Timer1;
     QFileDialog* SaveDialog1;
 
-    // Tracking state (start-up and its triggers) and the window's drawing state.
+    // Tracking state (start-up and its triggers), what the window shows, and the drawings'
+    // input, which follows the session.
     tracking::TrackingState state;
+    view::ViewSession session;
     charts::StarCatalog catalog;
     charts::SkyChart sky;
-    std::unique_ptr<charts::ChartState> chart; // holds viewMode, selectedRow, replayTime
-    predict::EventList eventList;
+    std::unique_ptr<charts::ChartState> chart;
+    predict::EventList eventList; // the rows of the list shown
     predict::CentreLine centreLine;
     charts::WorldMap worldMap;
     charts::MapLayers mapLayers;
@@ -175,10 +178,6 @@ public:
     platform::Bitmap32 pictureArea; // what Image2 shows
     platform::Bitmap32 doubleSizeCanvas;
     platform::Bitmap32 aboutPicture;
-
-    // View state besides the chart's.
-    int idleTicks = 0;
-    int lastTickMode = 0;
 
     // Window state.
     int downloadResult = 0;
@@ -200,14 +199,15 @@ private:
     void DownloadBusyMessage();
     void NoticeReceivedMessage();
     void RowSelected(int row);
-    void SelectTransitRow(int row, bool solar);
     void SelectWholeRow(int row);
     void StartNoticeFetch();
 
     void TransitList(bool solar);
     void NearbyList(bool solar);
-    void SetListMode(charts::ListKind kind);
+    void ShowListControls(view::ListKind kind);
+    void ShowRows(view::ListKind kind, const predict::Grid& grid);
     void FillGrid(const predict::Grid& grid);
+    void WriteCrossingPage(int index, bool solar);
     void ShowSiteLabels(const std::string& altitudeText);
     void ShowTip(const std::string& text);
     void ShowStartupNotice();
@@ -216,13 +216,20 @@ private:
     void RunWithProgress(const std::function<void(predict::Progress&)>& work);
     void WireDialogHooks();
     void ShowStatus(const std::string& text, uint32_t colour);
-    void SetEdit1(double localValue);
-    void SetEdit1Now();
-    // The local clock; a replaced clock also stands for "today" in the pictures.
-    double Now();
-    double Edit1Time();
+    void ShowElementDate();
+    // The time box shows the session's instant.
+    void ShowTime();
+    void GoLive();
+    // The clock; a replaced clock also stands for "today" in the pictures.
+    orbit::DateTime NowUtc();
+    // Local date values, as the texts and drawings take them.
+    double LocalValue(const orbit::DateTime& utc) const;
+    orbit::DateTime UtcOf(double localValue) const;
+    // The drawings' view of the session, brought up to date whenever the session changes.
+    void SyncChart();
     void RefreshTargetNames();
-    void DrawPicture(double t, bool redrawChart);
+    void DrawMap(const orbit::DateTime& instant);
+    void DrawPicture(const orbit::DateTime& instant, bool redrawChart);
 
     bool RebuildTrackingObjects();
     bool HasObjects() const;
@@ -239,6 +246,7 @@ private:
     int exitCode_ = 0;
     bool firstActivation_ = true;
     bool searchRunning_ = false;
+    bool downloadRunning_ = false;
     std::vector<std::pair<int, long long>> deferredMessages_;
     std::string lastFailure_;
     std::string altitudeText_;

@@ -26,6 +26,7 @@ void TMainForm::StartElementDownload()
     downloadResult = 0;
     // Disabled at once rather than when the busy message arrives, so that a second click
     // in between cannot start a second download.
+    downloadRunning_ = true;
     Button14->setEnabled(false);
     getgdgsthread::Fetch fetch =
         env_.fetchElements
@@ -36,6 +37,7 @@ void TMainForm::StartElementDownload()
 
 void TMainForm::ShowDownloadOutcome()
 {
+    downloadRunning_ = false;
     Button14->setEnabled(true);
     std::optional<netservice::ElementListResult> delivered = downloadMailbox_->Take();
     if (!delivered) return; // every result is handled by the message that announced it
@@ -43,7 +45,7 @@ void TMainForm::ShowDownloadOutcome()
     bool saveFailed = false;
     if (downloadResult == netservice::download::kOk) {
         const netservice::ApplyOutcome applied = netservice::ApplyElementList(
-            delivered->lines, ComboBox1->currentIndex(),
+            delivered->lines, state.currentTarget,
             [this](const std::vector<std::string>& list, int k) {
                 return tracking::LoadTarget(state, list, k);
             },
@@ -58,18 +60,15 @@ void TMainForm::ShowDownloadOutcome()
             saveFailed = !applied.saved;
         }
     }
-    const int today = platform::DayNumber(Now());
+    const int today = platform::DayNumber(LocalValue(NowUtc()));
     const netservice::StatusText status =
         netservice::DownloadOutcomeText(downloadResult, state.elementDate, today, saveFailed);
     if (downloadResult == netservice::download::kOk) {
-        Label11->setText(QString::fromStdString(platform::DateToText(state.elementDate)));
-        Label11->adjustSize();
-        chart->elementDateText = Label11->text().toStdString();
+        ShowElementDate();
         SpeedButton1->setEnabled(state.transitButtonsEnabled);
         SpeedButton2->setEnabled(state.transitButtonsEnabled);
         tracking::SaveSettings(state);
         RebuildTrackingObjects();
-        SetEdit1Now();
         ShowStatus(status.text, status.colour);
         PostMessage(UM_RECOMPUTE);
         return;
@@ -131,7 +130,7 @@ void TMainForm::ApplyServerBlock()
     if (!noticeBuffer) return;
     const netservice::ServerBlockDecision s = netservice::DecideServerBlock(
         *noticeBuffer, NoticeModulus(), state.dataHost, state.requestLine, state.dataTag,
-        CheckBox2->isChecked(), Button14->isEnabled());
+        state.autoUpdate, !downloadRunning_);
     if (!s.accepted || !s.changed) return;
     state.dataTag = s.newDataTag;
     tracking::SaveSettings(state);

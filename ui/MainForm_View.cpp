@@ -28,12 +28,6 @@ namespace ui {
 
 namespace {
 
-constexpr double kFiveSecondsDays = 0.00005787037037037037;
-constexpr double kHundredthSecondDays = 1.1574074074074074e-7;
-
-constexpr const char* kNearbySolarQuery = "点此查询附近的凌日";
-constexpr const char* kNearbyLunarQuery = "点此查询附近的凌月";
-
 constexpr const char* kMapTipText =
     "接着会打开地图网页,在地图里会显示凌日点的路径,在这个路径上找到合适的地点,将地图放大到最大("
     "需要准确到10米级),"
@@ -61,10 +55,36 @@ TimerPause::~TimerPause()
 // ---------------------------------------------------------------------------------------
 // Drawing
 
+void TMainForm::SyncChart()
+{
+    charts::ChartState& c = *chart;
+    const view::ListKind list = session.List();
+    c.listKind = list == view::ListKind::Passes ? charts::ListKind::Passes
+                 : view::IsSolar(list)          ? charts::ListKind::Solar
+                                                : charts::ListKind::Lunar;
+    switch (session.Mode()) {
+    case view::DisplayMode::Live:
+        c.viewMode = charts::kRealTime;
+        break;
+    case view::DisplayMode::PassReplay:
+        c.viewMode = charts::kForecastReplay;
+        break;
+    case view::DisplayMode::TransitReplay:
+        c.viewMode = view::IsSolar(list) ? charts::kSolarReplay : charts::kLunarReplay;
+        break;
+    }
+    c.selectedRow = session.SelectedRow();
+}
+
 void TMainForm::Button4Click()
 {
-    const double t = Edit1Time();
-    const std::string text = Edit1->text().toStdString();
+    DrawMap(session.Displayed());
+}
+
+void TMainForm::DrawMap(const orbit::DateTime& instant)
+{
+    const double t = LocalValue(instant);
+    const std::string text = platform::DateTimeToText(t);
     Guarded("map", [&] {
         platform::Canvas canvas(mapFrame);
         charts::DrawWorldMap(canvas, worldMap.image, mapLayers, state, t, text, chart->viewMode);
@@ -72,11 +92,11 @@ void TMainForm::Button4Click()
     Image1->update();
 }
 
-void TMainForm::DrawPicture(double t, bool redrawChart)
+void TMainForm::DrawPicture(const orbit::DateTime& instant, bool redrawChart)
 {
     Guarded("picture", [&] {
         platform::Canvas canvas(pictureArea);
-        charts::DrawPictureArea(canvas, t, *chart, redrawChart);
+        charts::DrawPictureArea(canvas, LocalValue(instant), *chart, redrawChart);
     });
     Image2->update();
 }
@@ -84,68 +104,20 @@ void TMainForm::DrawPicture(double t, bool redrawChart)
 void TMainForm::Timer1Timer()
 {
     if (windowClosing) return;
-    charts::ChartState& c = *chart;
-    switch (c.viewMode) {
-    case charts::kRealTime: {
-        const double t = Now();
-        SetEdit1(t);
-        Button4Click();
-        bool redraw = false;
+    const view::Frame frame = session.Tick(NowUtc(), [this](const orbit::DateTime& t) {
         // NaN (no tracking objects, or a propagator failure) counts as below the horizon.
-        if (charts::StationElevation(c, t) >= 0) {
-            redraw = true;
-        } else {
-            ++idleTicks;
-            if (lastTickMode != c.viewMode) idleTicks = 60;
-            if (idleTicks >= 60) {
-                redraw = true;
-                idleTicks = 0;
-            }
-        }
-        DrawPicture(t, redraw);
-        break;
-    }
-    case charts::kForecastReplay: {
-        double t = Edit1Time() + kFiveSecondsDays;
-        SetEdit1(t);
-        Button4Click();
-        DrawPicture(t, true);
-        if (const predict::EventRecord* row = c.Row(c.selectedRow)) {
-            if (row->visibleFlag) {
-                if (t >= row->endTime) t = row->startTime;
-            } else if (t >= row->setTime) {
-                t = row->riseTime;
-            }
-            SetEdit1(t);
-        }
-        break;
-    }
-    case charts::kSolarReplay:
-    case charts::kLunarReplay: {
-        c.replayTime += kHundredthSecondDays;
-        SetEdit1(c.replayTime);
-        Button4Click();
-        DrawPicture(c.replayTime, true);
-        if (const predict::EventRecord* row = c.Row(c.selectedRow);
-            row && c.replayTime >= row->endTime) {
-            c.replayTime = row->startTime;
-            SetEdit1(c.replayTime);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    lastTickMode = c.viewMode;
+        return charts::StationElevation(*chart, LocalValue(t)) >= 0;
+    });
+    DrawMap(frame.instant);
+    DrawPicture(frame.instant, frame.redrawSky);
+    ShowTime();
 }
 
 void TMainForm::Button11Click()
 {
-    chart->viewMode = charts::kRealTime;
-    chart->selectedRow = -1;
-    SetEdit1Now();
+    GoLive();
     Button4Click();
-    const double t = Edit1Time();
+    const double t = LocalValue(session.Displayed());
     Guarded("picture", [&] {
         platform::Canvas canvas(pictureArea);
         charts::DrawSkyArea(canvas, pictureArea.Width(), pictureArea.Height(), t, 1, *chart);
@@ -177,43 +149,64 @@ void TMainForm::Button12Click()
 // ---------------------------------------------------------------------------------------
 // Lists
 
-void TMainForm::SetListMode(charts::ListKind kind)
+void TMainForm::ShowListControls(view::ListKind kind)
 {
-    chart->listKind = kind;
-    QToolButton* down = kind == charts::ListKind::Passes  ? SpeedButton3
-                        : kind == charts::ListKind::Solar ? SpeedButton1
-                                                          : SpeedButton2;
+    const bool passes = kind == view::ListKind::Passes;
+    const bool solar = view::IsSolar(kind);
+    QToolButton* down = passes ? SpeedButton3 : solar ? SpeedButton1 : SpeedButton2;
     down->setChecked(true);
-    const char* caption =
-        kind == charts::ListKind::Passes ? "过境列表(点击列表中相应条目右侧会显示预报详情)"
-        : kind == charts::ListKind::Solar ? "凌日列表(点击列表中相应条目右侧会显示预报详情)"
-                                          : "凌月列表(点击列表中相应条目右侧会显示预报详情)";
+    const char* caption = passes ? "过境列表(点击列表中相应条目右侧会显示预报详情)"
+                          : solar ? "凌日列表(点击列表中相应条目右侧会显示预报详情)"
+                                  : "凌月列表(点击列表中相应条目右侧会显示预报详情)";
     Label6->setText(QString::fromUtf8(caption));
     Label6->adjustSize();
-    CheckBox1->setVisible(kind == charts::ListKind::Passes);
+    CheckBox1->setVisible(passes);
+}
+
+// The rows a search left in eventList become the session's list, each with its replay:
+// a pass plays its visible stretch (rise to set when it has none) and starts at it, a
+// crossing near the site starts at the rise of its pass, a transit plays entry to exit.
+void TMainForm::ShowRows(view::ListKind kind, const predict::Grid& grid)
+{
+    if (grid.empty()) eventList.Clear();
+    std::vector<view::ReplaySpan> spans;
+    spans.reserve(size_t(eventList.count));
+    for (int i = 0; i < eventList.count; ++i) {
+        const predict::EventRecord& r = eventList.records[size_t(i)];
+        view::ReplaySpan span;
+        if (kind == view::ListKind::SolarTransits || kind == view::ListKind::LunarTransits) {
+            span = {UtcOf(r.startTime), UtcOf(r.startTime), UtcOf(r.endTime)};
+        } else {
+            span.loopStart = UtcOf(r.visibleFlag ? r.startTime : r.riseTime);
+            span.loopEnd = UtcOf(r.visibleFlag ? r.endTime : r.setTime);
+            span.first = kind == view::ListKind::Passes ? span.loopStart : UtcOf(r.riseTime);
+        }
+        spans.push_back(span);
+    }
+    session.ShowList(kind, std::move(spans));
+    SyncChart();
+    FillGrid(grid.empty() ? predict::Grid{predict::GridRow{}} : grid);
 }
 
 void TMainForm::Button6Click()
 {
     if (searchRunning_) return;
-    const double start = Edit1Time();
+    const double start = LocalValue(session.Displayed());
     eventList.Clear();
-    const bool onlyVisible = CheckBox1->isChecked();
     predict::Grid grid;
     Guarded("passes", [&] {
         if (!HasObjects()) throw std::runtime_error("no element set");
         auto c = predict::ContextOf(state);
-        predict::PassSearch(c, start, eventList, onlyVisible);
-        grid = predict::PassListCells(c, eventList, onlyVisible);
+        predict::PassSearch(c, start, eventList, state.onlyVisible);
+        grid = predict::PassListCells(c, eventList, state.onlyVisible);
     });
-    if (grid.empty()) eventList.Clear();
-    FillGrid(grid.empty() ? predict::Grid{predict::GridRow{}} : grid);
+    ShowRows(view::ListKind::Passes, grid);
 }
 
 void TMainForm::SpeedButton3Click()
 {
     if (searchRunning_) return;
-    SetListMode(charts::ListKind::Passes);
+    ShowListControls(view::ListKind::Passes);
     Button11Click();
     Button6Click();
 }
@@ -231,11 +224,10 @@ void TMainForm::SpeedButton2Click()
 void TMainForm::TransitList(bool solar)
 {
     if (searchRunning_) return;
-    SetListMode(solar ? charts::ListKind::Solar : charts::ListKind::Lunar);
-    SetEdit1Now();
-    chart->viewMode = charts::kRealTime;
-    chart->selectedRow = -1;
-    const double start = Edit1Time();
+    const auto kind = solar ? view::ListKind::SolarTransits : view::ListKind::LunarTransits;
+    ShowListControls(kind);
+    GoLive();
+    const double start = LocalValue(session.Displayed());
     const auto body = solar ? predict::TransitBody::Sun : predict::TransitBody::Moon;
     eventList.Clear();
     predict::Grid grid;
@@ -245,8 +237,7 @@ void TMainForm::TransitList(bool solar)
         predict::TransitSearch(c, body, start, eventList);
         grid = predict::TransitListCells(c, body, eventList);
     });
-    if (grid.empty()) eventList.Clear();
-    FillGrid(grid.empty() ? predict::Grid{predict::GridRow{}} : grid);
+    ShowRows(kind, grid);
 }
 
 void TMainForm::Button15Click()
@@ -265,8 +256,10 @@ void TMainForm::NearbyList(bool solar)
     // The progress dialog lets pending messages through; a second list command, a row
     // selection or a finished download arriving meanwhile must not run inside this search.
     searchRunning_ = true;
-    SetEdit1Now();
-    const double start = Edit1Time();
+    const auto kind = solar ? view::ListKind::SolarNearby : view::ListKind::LunarNearby;
+    ShowListControls(kind);
+    GoLive();
+    const double start = LocalValue(session.Displayed());
     const auto body = solar ? predict::TransitBody::Sun : predict::TransitBody::Moon;
     eventList.Clear();
     predict::Grid grid;
@@ -280,8 +273,7 @@ void TMainForm::NearbyList(bool solar)
         grid = predict::NearbyListCells(c, body, eventList);
     });
     searchRunning_ = false;
-    if (grid.empty()) eventList.Clear();
-    FillGrid(grid.empty() ? predict::Grid{predict::GridRow{}} : grid);
+    ShowRows(kind, grid);
     for (const auto& [message, wParam] : deferredMessages_) PostMessage(message, wParam);
     deferredMessages_.clear();
 }
@@ -305,80 +297,54 @@ void TMainForm::SelectWholeRow(int r)
 void TMainForm::RowSelected(int r)
 {
     if (searchRunning_ || r <= 0) return;
-    const int a = r - 1;
-    const int n = eventList.count;
-    switch (chart->listKind) {
-    case charts::ListKind::Passes: {
-        if (a >= n) return;
-        SelectWholeRow(r);
-        chart->viewMode = charts::kForecastReplay;
-        chart->selectedRow = a;
-        const predict::EventRecord& row = eventList.records[size_t(a)];
-        const double t = row.visibleFlag ? row.startTime : row.riseTime;
+    const int a = r - 1; // grid row r is list row r - 1
+    const view::ListKind list = session.List();
+    switch (session.Select(a)) {
+    case view::RowAction::None:
+        return;
+    case view::RowAction::NearbySearch:
+        NearbyList(view::IsSolar(list));
+        return;
+    case view::RowAction::SiteTransits:
+        TransitList(view::IsSolar(list));
+        return;
+    case view::RowAction::Replay:
+        break;
+    }
+    SyncChart();
+    SelectWholeRow(r);
+    ShowTime();
+    if (view::IsNearby(list)) {
+        WriteCrossingPage(a, view::IsSolar(list));
+        return;
+    }
+    if (list == view::ListKind::Passes) {
+        // A pass shows its whole track at once, before the replay's first tick.
+        const bool visible = eventList.records[size_t(a)].visibleFlag;
+        const double t = LocalValue(session.Displayed());
         Guarded("picture", [&] {
             platform::Canvas canvas(pictureArea);
             const int W = pictureArea.Width(), H = pictureArea.Height(), cx = W / 2, cy = H / 2;
             charts::DrawSkyArea(canvas, W, H, t, 1, *chart);
-            charts::DrawEventTrack(canvas, cx, cy, cx - 15, a, row.visibleFlag, 1, *chart);
-            charts::DrawForecastTexts(canvas, W, H, a, row.visibleFlag, 1, *chart);
+            charts::DrawEventTrack(canvas, cx, cy, cx - 15, a, visible, 1, *chart);
+            charts::DrawForecastTexts(canvas, W, H, a, visible, 1, *chart);
         });
         Image2->update();
-        SetEdit1(t);
-        Button4Click();
-        break;
     }
-    case charts::ListKind::Solar:
-        SelectTransitRow(r, true);
-        break;
-    case charts::ListKind::Lunar:
-        SelectTransitRow(r, false);
-        break;
-    }
+    Button4Click();
 }
 
-void TMainForm::SelectTransitRow(int r, bool solar)
+// The page of a nearby crossing's path on the map, which a press on the picture opens.
+void TMainForm::WriteCrossingPage(int index, bool solar)
 {
-    const int a = r - 1;
-    const int n = eventList.count;
-    const std::string query = solar ? kNearbySolarQuery : kNearbyLunarQuery;
-    const bool ownList = GridText(n + 1, 1) == query;
-    if (a == n) {
-        if (ownList) {
-            chart->viewMode = charts::kRealTime;
-            SetEdit1Now();
-            NearbyList(solar);
-        } else {
-            TransitList(solar);
-        }
-        return;
-    }
-    if (a > n) return;
-    SelectWholeRow(r);
-    const predict::EventRecord& row = eventList.records[size_t(a)];
-    if (ownList) {
-        chart->viewMode = solar ? charts::kSolarReplay : charts::kLunarReplay;
-        chart->selectedRow = a;
-        chart->replayTime = row.startTime;
-        SetEdit1(chart->replayTime);
-        Button4Click();
-        return;
-    }
-    // A crossing of the nearby list: replay it from the row's centre-line point and write
-    // the page of its path on the map.
-    chart->viewMode = charts::kForecastReplay;
-    chart->selectedRow = a;
-    SetEdit1(row.riseTime);
+    const predict::EventRecord& row = eventList.records[size_t(index)];
     const auto kind = solar ? mappages::TransitKind::Solar : mappages::TransitKind::Lunar;
-    const std::string path =
-        mappages::MapPagePath(DocumentsFolder().toStdString(),
-                              ComboBox1->currentText().toStdString(), kind, row.peakTime);
-    // The grid's date and time name the crossing; a lunar row's " 白天" suffix would not read
-    // back as a time, so the row's own instant stands in then (it is the same second).
-    const auto shown = platform::TextToDateTime(GridText(r, 0) + " " + GridText(r, 1));
-    const double time = shown ? *shown : row.peakTime;
+    const std::string path = mappages::MapPagePath(DocumentsFolder().toStdString(),
+                                                   chart->targetName, kind, row.peakTime);
     const mappages::MapSite site{state.siteLongitude, state.siteLatitude};
-    const auto result = mappages::WriteTransitMap(
-        centreLine, site, solar ? "附近的凌日" : "附近的凌月", time, path, kind, TQ_WEB_ADDRESS);
+    const auto result =
+        mappages::WriteTransitMap(centreLine, site, solar ? "附近的凌日" : "附近的凌月",
+                                  row.peakTime, path, kind, TQ_WEB_ADDRESS);
     if (result == mappages::PageResult::SaveFailed)
         Message(QString::fromUtf8(mappages::kSaveFailedMessage));
     mapPagePath = path;

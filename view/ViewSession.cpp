@@ -56,8 +56,7 @@ void ViewSession::Seek(orbit::DateTime instant)
     if (mode_ != DisplayMode::Live) displayed_ = instant;
 }
 
-Frame ViewSession::Tick(orbit::DateTime now,
-                        const std::function<bool(orbit::DateTime)>& stationUp)
+Frame ViewSession::Tick(orbit::DateTime now, const std::function<bool(orbit::DateTime)>& stationUp)
 {
     Frame frame;
     if (mode_ == DisplayMode::Live) {

@@ -19,6 +19,7 @@
 #include "ui/MainForm.h"
 #include "ui/Messages.h"
 #include "ui/SjForm.h"
+#include "view/ViewSession.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ protected:
                                                 "GET http://localhost/kjz.txt HTTP/1.1", "", "0"},
                                                true));
         zone = tracking::ZoneWithDaylight();
-        clock = platform::UtcToLocal(orbit::DateTime(2026, 9, 21, 2, 50, 0), zone);
+        clock = orbit::DateTime(2026, 9, 21, 2, 50, 0);
     }
     void TearDown() override
     {
@@ -198,7 +199,13 @@ protected:
     }
 
     charts::ChartState& Chart() { return *form->chart; }
+    view::ViewSession& Session() { return form->session; }
     std::string Edit1() { return form->Edit1->text().toStdString(); }
+    std::string Shown(const orbit::DateTime& utc)
+    {
+        return platform::DateTimeToText(platform::UtcToLocal(utc, zone));
+    }
+    orbit::DateTime Utc(double local) { return platform::LocalToUtc(local, zone); }
     std::string Status() { return form->Label12->text().toStdString(); }
     double Local(int y, int mo, int d, int h, int mi, int s)
     {
@@ -207,7 +214,7 @@ protected:
 
     fs::path root, app, docs, savePath;
     int zone = 0;
-    double clock = 0;
+    orbit::DateTime clock;
     std::unique_ptr<ui::TMainForm> form;
     std::vector<std::string> messages, tips;
     std::vector<QUrl> opened;
@@ -301,8 +308,9 @@ TEST_F(MainFormTest, FirstActivationComputesThePassListAndGoesLive)
 
     // A real-time tick shows the clock.
     form->Timer1Timer();
-    EXPECT_EQ(Edit1(), platform::DateTimeToText(clock));
-    EXPECT_EQ(form->lastTickMode, charts::kRealTime);
+    EXPECT_EQ(Edit1(), Shown(clock));
+    EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
+    EXPECT_EQ(Chart().viewMode, charts::kRealTime);
 }
 
 TEST_F(MainFormTest, TheThreeListModes)
@@ -324,9 +332,10 @@ TEST_F(MainFormTest, TheThreeListModes)
     form->SpeedButton2->click();
     EXPECT_EQ(form->Label6->text().toStdString(), "凌月列表(点击列表中相应条目右侧会显示预报详情)");
     EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询附近的凌月");
-    EXPECT_EQ(Chart().listKind, charts::ListKind::Lunar);
+    EXPECT_EQ(Session().List(), view::ListKind::LunarTransits);
 
     form->SpeedButton3->click();
+    EXPECT_EQ(Session().List(), view::ListKind::Passes);
     EXPECT_EQ(Chart().listKind, charts::ListKind::Passes);
     EXPECT_TRUE(form->CheckBox1->isVisible());
     EXPECT_EQ(form->GridText(0, 2), "最大仰角");
@@ -340,11 +349,13 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     // Neither the extra line of a pass list nor the header does anything.
     form->SendMessage(ui::UM_ROW_SELECTED, form->eventList.count + 1);
     form->SendMessage(ui::UM_ROW_SELECTED, 0);
-    EXPECT_EQ(Chart().viewMode, charts::kRealTime);
+    EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
 
     ClickRow(1);
     const predict::EventRecord row = form->eventList.records[0];
     ASSERT_TRUE(row.visibleFlag); // only visible passes are listed
+    EXPECT_EQ(Session().Mode(), view::DisplayMode::PassReplay);
+    EXPECT_EQ(Session().SelectedRow(), 0);
     EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
     EXPECT_EQ(Chart().selectedRow, 0);
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
@@ -357,14 +368,13 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     EXPECT_NEAR(*platform::TextToDateTime(Edit1()), t0 + 10 * kSecond, 1e-3 * kSecond);
 
     // Reaching the end of the visible stretch jumps back to its start.
-    form->Edit1->setText(
-        QString::fromStdString(platform::DateTimeToText(row.endTime - 2 * kSecond)));
+    Session().Seek(Utc(row.endTime - 2 * kSecond));
     form->Timer1Timer();
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
 
     // A pass without a visible part loops over rise to set.
     form->CheckBox1->click(); // show every pass
-    EXPECT_EQ(Chart().viewMode, charts::kRealTime);
+    EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
     int invisible = -1;
     for (int i = 0; i < form->eventList.count && invisible < 0; ++i)
         if (!form->eventList.records[size_t(i)].visibleFlag) invisible = i;
@@ -372,8 +382,7 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     ClickRow(invisible + 1);
     const predict::EventRecord dark = form->eventList.records[size_t(invisible)];
     EXPECT_EQ(Edit1(), platform::DateTimeToText(dark.riseTime));
-    form->Edit1->setText(
-        QString::fromStdString(platform::DateTimeToText(dark.setTime - 1 * kSecond)));
+    Session().Seek(Utc(dark.setTime - 1 * kSecond));
     form->Timer1Timer();
     EXPECT_EQ(Edit1(), platform::DateTimeToText(dark.riseTime));
     // The click saved the setting.
@@ -391,32 +400,36 @@ TEST_F(MainFormTest, TransitRowReplaysAtAHundredthPerTickAndLoops)
     ASSERT_GE(form->eventList.count, 1);
     ClickRow(1);
     const predict::EventRecord row = form->eventList.records[0];
-    EXPECT_EQ(Chart().viewMode, charts::kSolarReplay);
-    EXPECT_EQ(Chart().selectedRow, 0);
-    EXPECT_DOUBLE_EQ(Chart().replayTime, row.startTime);
+    const orbit::DateTime start = Utc(row.startTime);
+    EXPECT_EQ(Session().Mode(), view::DisplayMode::TransitReplay);
+    EXPECT_EQ(Session().SelectedRow(), 0);
+    EXPECT_EQ(Session().Displayed(), start);
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.startTime));
 
     form->Timer1Timer();
-    EXPECT_NEAR(Chart().replayTime, row.startTime + 0.01 * kSecond, 1e-9 * kSecond);
+    EXPECT_EQ(Chart().viewMode, charts::kSolarReplay);
+    EXPECT_EQ(Chart().selectedRow, 0);
+    EXPECT_EQ(Session().Displayed() - start, orbit::Duration(10 * orbit::TicksPerMillisecond));
     // The replay runs one hundredth of a second a tick, so a transit of d seconds takes
-    // 100·d ticks a loop; at the end it starts over. The sum of the steps in days may round
-    // just below the end, which costs one tick more.
+    // 100·d ticks a loop (one more when d is not a whole number of hundredths); at the end
+    // it starts over.
     const int ticks = int(std::lround((row.endTime - row.startTime) / (0.01 * kSecond)));
     int done = 1;
-    while (Chart().replayTime != row.startTime && done < ticks + 2) {
+    while (Session().Displayed() != start && done < ticks + 2) {
         form->Timer1Timer();
         ++done;
     }
-    EXPECT_DOUBLE_EQ(Chart().replayTime, row.startTime);
+    EXPECT_EQ(Session().Displayed(), start);
     EXPECT_GE(done, ticks);
     EXPECT_LE(done, ticks + 1);
     EXPECT_NE(Chart().pictureTitle.find("凌日"), std::string::npos);
 
     // "实时" ends the replay.
     form->Button11->click();
+    EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
+    EXPECT_EQ(Session().SelectedRow(), -1);
     EXPECT_EQ(Chart().viewMode, charts::kRealTime);
-    EXPECT_EQ(Chart().selectedRow, -1);
-    EXPECT_EQ(Edit1(), platform::DateTimeToText(clock));
+    EXPECT_EQ(Edit1(), Shown(clock));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -436,8 +449,8 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     // A crossing row replays its pass and writes the path page into the documents folder.
     ClickRow(1);
     const predict::EventRecord row = form->eventList.records[0];
-    EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
-    EXPECT_EQ(Chart().listKind, charts::ListKind::Solar);
+    EXPECT_EQ(Session().Mode(), view::DisplayMode::PassReplay);
+    EXPECT_EQ(Session().List(), view::ListKind::SolarNearby);
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.riseTime));
     const fs::path page =
         docs / "眺穹" /
@@ -448,6 +461,8 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
 
     // The next tick draws the picture with its map link; a press shows the tip and opens it.
     form->Timer1Timer();
+    EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
+    EXPECT_EQ(Chart().listKind, charts::ListKind::Solar);
     EXPECT_TRUE(Chart().mapPageLinkShown);
     form->Image2MouseDown();
     ASSERT_EQ(tips.size(), 2u);
@@ -499,7 +514,7 @@ TEST_F(MainFormTest, DownloadFailuresShowTheirTextsAndChangeNothing)
         std::string text;
         std::string colour;
     };
-    const double sept = platform::EncodeDate(2026, 9, 1) - 1;
+    const double sept = platform::EncodeDate(2026, 9, 1) - 1; // local days
     const Case cases[] = {
         {{-3, {}}, sept + 20, "网络不通,可以联网后点手动刷新", "#000000"},
         {{-5, {}},
@@ -514,7 +529,7 @@ TEST_F(MainFormTest, DownloadFailuresShowTheirTextsAndChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         elementReply = c.reply;
-        clock = c.clockDay + 0.5;
+        clock = Utc(c.clockDay + 0.5);
         RunDownload(*form);
         EXPECT_EQ(Status(), c.text);
         EXPECT_NE(form->Label12->styleSheet().toStdString().find(c.colour), std::string::npos);
@@ -677,7 +692,7 @@ TEST_F(MainFormTest, SiteChangeRebuildsSavesAndReturnsToThePassList)
 {
     StartShown();
     form->SpeedButton1->click();
-    ASSERT_EQ(Chart().listKind, charts::ListKind::Solar);
+    ASSERT_EQ(Session().List(), view::ListKind::SolarTransits);
     HandleNextModal([](QWidget* w) {
         auto* dialog = qobject_cast<ui::TInputjwdForm*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -691,7 +706,7 @@ TEST_F(MainFormTest, SiteChangeRebuildsSavesAndReturnsToThePassList)
     EXPECT_EQ(form->Label3->text().toStdString(), "120.654");
     EXPECT_EQ(form->Label15->text().toStdString(), "0.01千米");
     EXPECT_TRUE(form->SpeedButton3->isChecked());
-    EXPECT_EQ(Chart().listKind, charts::ListKind::Passes);
+    EXPECT_EQ(Session().List(), view::ListKind::Passes);
     EXPECT_GT(form->eventList.count, 0);
     const auto settings = platform::ReadLines(app / "set.dat", true).value();
     EXPECT_EQ(settings.at(0), "120.654");
@@ -756,9 +771,9 @@ TEST_F(MainFormTest, TickCostIsLogged)
         for (int i = 0; i < kTicks; ++i) form->Timer1Timer();
         std::printf("[ tick ] %-22s %.1f ms\n", what, double(t.nsecsElapsed()) / 1e6 / kTicks);
     };
-    clock = Local(2026, 9, 21, 2, 59, 30); // station up: the chart is redrawn every tick
+    clock = orbit::DateTime(2026, 9, 21, 2, 59, 30); // station up: the chart is redrawn every tick
     measure("real time, station up");
-    clock = Local(2026, 9, 21, 3, 30, 0);
+    clock = orbit::DateTime(2026, 9, 21, 3, 30, 0);
     measure("real time, station down");
     ClickRow(1);
     measure("pass replay");

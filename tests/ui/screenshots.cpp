@@ -63,7 +63,7 @@ int main(int argc, char** argv)
                                true);
 
     const int zone = tracking::ZoneWithDaylight();
-    double clock = platform::UtcToLocal(orbit::DateTime(2026, 9, 21, 2, 59, 20), zone);
+    const orbit::DateTime clock(2026, 9, 21, 2, 59, 20);
     ui::MainFormEnvironment env;
     env.appFolder = folder;
     env.documentsFolder = QString::fromStdString((folder / "docs").string());
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     };
     env.showTip = [](const std::string&) {};
     env.openUrl = [](const QUrl&) { return true; };
-    env.now = [&clock] { return clock; };
+    env.now = [clock] { return clock; };
     env.fetchNotice = [] { return netservice::NoticeFetchResult{-3, {}}; };
     env.fetchElements = [] { return netservice::ElementListResult{-3, {}}; };
 
@@ -99,7 +99,10 @@ int main(int argc, char** argv)
         form.StringGrid1Click();
         Pump();
         const auto& row = form.eventList.records[0];
-        form.chart->replayTime = row.startTime + (row.endTime - row.startTime) / 2 - 0.02 / 86400.0;
+        const orbit::DateTime start = platform::LocalToUtc(row.startTime, zone);
+        const orbit::DateTime end = platform::LocalToUtc(row.endTime, zone);
+        form.session.Seek(start + orbit::Duration((end - start).Ticks() / 2) -
+                          orbit::Duration(20 * orbit::TicksPerMillisecond));
         form.Timer1Timer();
         failures += !Save(form, out / "window-solar-transit.png");
     }
