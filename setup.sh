@@ -8,12 +8,23 @@ cd "$(dirname "$0")"
 what=${1:-run}
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libjpeg-dev libcurl4-openssl-dev openssl fonts-wqy-microhei nginx-light nodejs xvfb xauth)
+          libjpeg-dev libcurl4-openssl-dev openssl fonts-wqy-microhei nginx-light nodejs xvfb xauth
+          libjs-leaflet chromium)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${packages[@]}"
+fi
+# npm comes with some builds of nodejs and conflicts with Debian's npm package there.
+if ! command -v npm >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends npm
+fi
+
+# The browser tests' packages, as pinned in tests/browser/package-lock.json.
+if [ "$what" != run ] && { [ ! -f tests/browser/node_modules/.package-lock.json ] ||
+    [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; }; then
+  (cd tests/browser && npm ci --no-audit --no-fund)
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

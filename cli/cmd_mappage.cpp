@@ -2,6 +2,7 @@
 // the nearby list; map-page sun|moon --overview --out FILE: the page of every traced point.
 #include "buildconfig.h"
 #include "cli/Tracking.h"
+#include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
 #include "platform/Text.h"
 #include "predict/NearbyTransits.h"
@@ -49,7 +50,12 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
     tracking::TrackingState state;
     cli::PrepareTracking(options, state);
     const auto c = predict::ContextOf(state);
-    const mappages::MapSite site{state.siteLongitude, state.siteLatitude};
+    mappages::PageSettings settings = mappages::BuildPageSettings();
+    settings.site = {state.siteLongitude, state.siteLatitude};
+    settings.kind = kind;
+    settings.webAddress = TQ_WEB_ADDRESS;
+    for (const auto& problem : mappages::ApplyMapSettingsFile(cli::DataDir(options), settings.tiles))
+        std::fprintf(stderr, "tiaoqiong-cli: %s\n", problem.c_str());
     const double start = cli::StartTime(options);
 
     predict::CentreLine line;
@@ -60,10 +66,9 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
         std::optional<mappages::PageResult> result;
         const bool traced =
             predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm,
-                                    line, list, progress, [&](const predict::CentreLine& traced) {
-                                        result = mappages::WriteTransitMap(
-                                            traced, site, solar ? "附近的凌日" : "附近的凌月", 0,
-                                            *out, kind, TQ_WEB_ADDRESS);
+                                    line, list, progress, [&](const predict::CentreLine& points) {
+                                        result = mappages::WriteOverviewMap(points, start,
+                                                                            *out, settings);
                                     });
         if (!traced || !result)
             return Report(mappages::PageResult::NothingWritten, *out,
@@ -78,8 +83,7 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
                               std::to_string(list.count) + " crossing(s)");
     // The crossing's nearest point; the window reads the same instant back from the grid.
     const double time = list.records[size_t(row - 1)].peakTime;
-    const auto result = mappages::WriteTransitMap(line, site, solar ? "附近的凌日" : "附近的凌月",
-                                                  time, *out, kind, TQ_WEB_ADDRESS);
+    const auto result = mappages::WriteCrossingMap(line, time, *out, settings);
     return Report(result, *out, "fewer than 3 points were traced");
 }
 

@@ -17,8 +17,9 @@ std::string MapPageFolder(const std::string& documentsFolder)
     std::string folder = documentsFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     folder += "/眺穹/";
+    // A new account may have no documents folder yet: both levels are made.
     std::error_code ec;
-    std::filesystem::create_directory(std::filesystem::path(folder), ec);
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
     return folder;
 }
 

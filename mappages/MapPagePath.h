@@ -9,8 +9,8 @@
 
 namespace mappages {
 
-// documentsFolder + "/眺穹/", the sub-folder created when missing (one level; a failure
-// shows later as a failed save).
+// documentsFolder + "/眺穹/", created with the documents folder itself when missing (a
+// failure shows later as a failed save).
 std::string MapPageFolder(const std::string& documentsFolder);
 
 // A name fit to be part of a file name: path separators, control characters and runs of

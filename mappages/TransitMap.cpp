@@ -1,5 +1,7 @@
 #include "mappages/TransitMap.h"
 
+#include "mappages/LeafletPage.h"
+#include "mappages/PageText.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -13,75 +15,14 @@ namespace mappages {
 namespace {
 
 constexpr const char* kWebGlScript = "https://api.map.baidu.com/api";
-constexpr const char* kWebGlKey = "Xk3pQ7vLm2Rt9WbZc4Hs8NdJf6Ga1YeU";
 constexpr const char* kMarkerPage = "https://api.map.baidu.com/marker";
 constexpr const char* kOverviewScript = "http://api.tianditu.gov.cn/api";
-constexpr const char* kOverviewToken = "5e0a9c7d31f4b2860d7c1ea94f3b6a28";
 
 // Points per converter batch; neighbouring batches share one point, so each batch draws
 // its polyline up to where the next one starts.
 constexpr size_t kBatchSize = 10;
 constexpr size_t kBatchStride = 9;
 
-// Every non-ASCII character becomes "&#x" + upper-case hex + ";". Bytes that do not form
-// valid UTF-8 become U+FFFD rather than a broken page.
-std::string CharRefs(std::string_view utf8)
-{
-    std::string out;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += char(c);
-            ++i;
-            continue;
-        }
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-        uint32_t cp = extra == 3 ? (c & 0x07u) : extra == 2 ? (c & 0x0Fu) : (c & 0x1Fu);
-        bool ok = extra > 0 && c < 0xF5 && i + size_t(extra) < utf8.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(utf8[i + size_t(k)]);
-            if ((cc & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if (!ok) {
-            cp = 0xFFFD;
-            extra = 0;
-        }
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "&#x%X;", unsigned(cp));
-        out += buf;
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
-
-// Text inside a double-quoted JavaScript string within a <script> element.
-std::string JsStringText(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += c;
-        } else if (c == '<' || u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(u));
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string Num(double v)
-{
-    return platform::FloatToText(v);
-}
 std::string Int(long long v)
 {
     return platform::IntToText(v);
@@ -139,9 +80,11 @@ std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine&
 }
 
 std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine, size_t first,
-                                           size_t end, const MapSite& site, TransitKind kind,
-                                           std::string_view webAddress)
+                                           size_t end, double time, const PageSettings& settings)
 {
+    const MapSite& site = settings.site;
+    const TransitKind kind = settings.kind;
+    const std::string_view webAddress = settings.webAddress;
     const size_t n = end - first;
     const std::string siteText = Num(site.longitude) + "," + Num(site.latitude);
     const std::string addressHtml = platform::HtmlEscape(webAddress);
@@ -156,7 +99,8 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
             "<html lang=\"zh-CN\">",
             "<head>",
             "    <meta charset=\"utf-8\">",
-            "    <title>ZORVANTIQ</title>",
+            "    <title>" + CharRefs(platform::HtmlEscape(CrossingTitle(kind, time))) +
+                "</title>",
             "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
             "    <meta name=\"viewport\" content=\"initial-scale=1.0, user-scalable=no\">",
             "    <meta http-equiv=\"X-UA-Compatible\" content=\"IE=Edge\">",
@@ -170,8 +114,8 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
             "border-radius: .25rem;line-height: 24px;font-size: 14px;color: #666;"
             "box-shadow: 0 2px 6px 0 rgba(27, 142, 236, 0.5);}",
             "    </style>",
-            std::string("    <script src=\"") + kWebGlScript + "?type=webgl&v=1.0&ak=" + kWebGlKey +
-                "\"></script>",
+            std::string("    <script src=\"") + kWebGlScript + "?type=webgl&v=1.0&ak=" +
+                platform::HtmlEscape(settings.crossingMapKey) + "\"></script>",
             "</head><body>",
             " <div ><b><font color=\"#0000FF\">" +
                 CharRefs("放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
@@ -244,6 +188,18 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
     L.push_back("var lrtstext=\"" + notice + "\";");
     L.push_back("var infoWindow = new BMapGL.InfoWindow(lrtstext, lrtsopts);");
     L.push_back("map.openInfoWindow(infoWindow, mpoint);");
+    // The site goes through the same datum conversion as the line, or it stands beside the
+    // line it lies on. A click that came first keeps the marker where it was put.
+    L.insert(L.end(), {
+                          "var siteConvertor = new BMapGL.Convertor();",
+                          "siteConvertor.translate([new BMapGL.Point(" + siteText +
+                              ")], COORDINATES_WGS84, COORDINATES_BD09, function (data){",
+                          "if(data.status === 0 && !lianjie) {",
+                          "mpoint=data.points[0];",
+                          "marker.setPosition(mpoint);",
+                          "}",
+                          "});",
+                      });
 
     std::string lons, lats;
     for (size_t i = first; i < end; ++i) {
@@ -361,8 +317,9 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
 }
 
 std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine,
-                                           const MapSite& site, double time)
+                                           double searchStart, const PageSettings& settings)
 {
+    const MapSite& site = settings.site;
     const size_t count = centreLine.Count();
     std::vector<std::string> L;
     L.reserve(40 + count + 16 * 8);
@@ -373,9 +330,10 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
             "<html>",
             "<head>",
             "    <meta charset=\"UTF-8\"/>",
-            "    <title>ZORVANTIQ " + platform::DateTimeToText(time) + "</title>",
+            "    <title>" + CharRefs(platform::HtmlEscape(OverviewTitle(settings.kind, searchStart))) +
+                "</title>",
             std::string("    <script type=\"text/javascript\" src=\"") + kOverviewScript +
-                "?v=4.0&tk=" + kOverviewToken + "\"></script>",
+                "?v=4.0&tk=" + platform::HtmlEscape(settings.overviewMapKey) + "\"></script>",
             "    <script>",
             "        var map;",
             "        var zoom = 8;",
@@ -451,32 +409,72 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
     return L;
 }
 
-PageResult WriteCrossingPage(const predict::CentreLine& centreLine, size_t first, size_t end,
-                             const MapSite& site, const std::filesystem::path& path,
-                             TransitKind kind, std::string_view webAddress)
+namespace {
+
+PathPoint PagePoint(const predict::CentreLinePoint& p)
 {
-    if (first >= end || end > centreLine.Count()) return PageResult::NothingWritten;
-    return Save(path, CrossingPageLines(centreLine, first, end, site, kind, webAddress));
+    return {p.longitude, p.latitude, p.altitude, platform::DateTimeToText(p.time)};
 }
 
-PageResult WriteOverviewPage(const predict::CentreLine& centreLine, const MapSite& site,
-                             double time, const std::filesystem::path& path)
+LeafletPage LeafletBase(const PageSettings& settings)
 {
-    if (centreLine.Count() == 0) return PageResult::NothingWritten;
-    return Save(path, OverviewPageLines(centreLine, site, time));
+    LeafletPage page;
+    page.site = settings.site;
+    page.kind = settings.kind;
+    page.webAddress = settings.webAddress;
+    page.tiles = settings.tiles;
+    return page;
 }
 
-PageResult WriteTransitMap(const predict::CentreLine& centreLine, const MapSite& site,
-                           std::string_view /*title*/, double time,
-                           const std::filesystem::path& path, TransitKind kind,
-                           std::string_view webAddress)
+} // namespace
+
+std::string CrossingTitle(TransitKind kind, double time)
+{
+    return std::string("眺穹 ") + (kind == TransitKind::Solar ? "凌日路径 " : "凌月路径 ") +
+           platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", time);
+}
+
+std::string OverviewTitle(TransitKind kind, double searchStart)
+{
+    return std::string("眺穹 ") + (kind == TransitKind::Solar ? "凌日路径总览 " : "凌月路径总览 ") +
+           platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", searchStart) + " 起";
+}
+
+PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
+                            const std::filesystem::path& path, const PageSettings& settings,
+                            const PathBands& bands)
 {
     if (centreLine.Count() < kMinimumPoints) return PageResult::NothingWritten;
-    if (time <= 0) return WriteOverviewPage(centreLine, site, time, path);
     const auto crossing = FindCrossing(centreLine, time);
     if (!crossing) return PageResult::NothingWritten;
-    return WriteCrossingPage(centreLine, crossing->first, crossing->second, site, path, kind,
-                             webAddress);
+    const auto [first, end] = *crossing;
+    if (!settings.crossingMapKey.empty())
+        return Save(path, CrossingPageLines(centreLine, first, end, time, settings));
+    LeafletPage page = LeafletBase(settings);
+    page.title = CrossingTitle(settings.kind, time);
+    page.bands = bands;
+    page.lines.emplace_back();
+    for (size_t i = first; i < end; ++i) page.lines.back().push_back(PagePoint(centreLine[i]));
+    return Save(path, LeafletPageLines(page));
+}
+
+PageResult WriteOverviewMap(const predict::CentreLine& centreLine, double searchStart,
+                            const std::filesystem::path& path, const PageSettings& settings)
+{
+    const size_t count = centreLine.Count();
+    if (count < kMinimumPoints) return PageResult::NothingWritten;
+    if (!settings.overviewMapKey.empty())
+        return Save(path, OverviewPageLines(centreLine, searchStart, settings));
+    LeafletPage page = LeafletBase(settings);
+    page.overview = true;
+    page.title = OverviewTitle(settings.kind, searchStart);
+    for (size_t i = 0; i < count; ++i) {
+        // A time gap ends a crossing; the page joins the points of one crossing only.
+        if (i == 0 || centreLine[i].time - centreLine[i - 1].time > kCrossingGapDays)
+            page.lines.emplace_back();
+        page.lines.back().push_back(PagePoint(centreLine[i]));
+    }
+    return Save(path, LeafletPageLines(page));
 }
 
 } // namespace mappages

@@ -1,9 +1,12 @@
-// HTML pages that draw the traced transit centre line on an online map, so that the user
-// can pick an observation point on it. Two kinds of page:
-// - the crossing page (one crossing of a nearby list) on Baidu's WebGL map, which converts
-//   the WGS-84 points into its own datum and keeps the offset per point, so a clicked
-//   point can be given back in WGS-84 ("lng,latFZ(dlng,dlat)", offsets times 10000);
-// - the overview page (every traced point of a search) on Tianditu's map.
+// HTML pages that draw the traced transit centre line on a map, so that the user can pick
+// an observation point on it. Two kinds of page, each in one of two forms:
+// - the crossing page (one crossing of a nearby list) and the overview page (every traced
+//   point of a search);
+// - by default a self-contained Leaflet page over WGS-84 web tiles (LeafletPage.h); with a
+//   provider key configured, the provider's page: Baidu's WebGL map for a crossing, which
+//   converts the WGS-84 points into its own datum and keeps the offset per point, so a
+//   clicked point can be given back in WGS-84 ("lng,latFZ(dlng,dlat)", offsets times
+//   10000), and Tianditu's map for the overview.
 // Pages are UTF-8; every Chinese character of the fixed texts is written as a numeric
 // character reference, so the page survives any re-encoding on the way to a phone.
 #pragma once
@@ -28,6 +31,27 @@ struct MapSite {
     double latitude = 0;
 };
 
+// Any web-mercator tile source in WGS-84 ("{z}", "{x}", "{y}" in the template).
+struct TileSource {
+    std::string urlTemplate;
+    std::string attribution; // HTML, shown in the map's corner
+};
+
+// Half-widths in km of the bands drawn along a crossing's line; 0 draws no band.
+struct PathBands {
+    double pathHalfWidthKm = 0;        // ground from which the transit is seen at all
+    double uncertaintyHalfWidthKm = 0; // how far the line itself may lie off
+};
+
+struct PageSettings {
+    MapSite site;
+    TransitKind kind = TransitKind::Solar;
+    std::string webAddress;     // product web address in the texts
+    std::string crossingMapKey; // empty: crossing pages over Leaflet
+    std::string overviewMapKey; // empty: overview pages over Leaflet
+    TileSource tiles;
+};
+
 enum class PageResult {
     Written,
     NothingWritten, // too few points, or no crossing at the time: not an error
@@ -41,32 +65,30 @@ inline constexpr double kCrossingGapDays = 10.0 / 86400.0;
 // Fewer traced points than this give no page at all.
 inline constexpr size_t kMinimumPoints = 3;
 
-// time > 0: the crossing page for the crossing holding a point within 10 s of time;
-// time <= 0: the overview page of all points. title is not shown on either page.
-PageResult WriteTransitMap(const predict::CentreLine& centreLine, const MapSite& site,
-                           std::string_view title, double time, const std::filesystem::path& path,
-                           TransitKind kind, std::string_view webAddress);
+// The crossing page for the crossing holding a point within 10 s of time (local).
+PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
+                            const std::filesystem::path& path, const PageSettings& settings,
+                            const PathBands& bands = {});
+// The overview page of all points of the search that started at searchStart (local).
+PageResult WriteOverviewMap(const predict::CentreLine& centreLine, double searchStart,
+                            const std::filesystem::path& path, const PageSettings& settings);
 
-// The crossing page for points [first, end). NothingWritten for an empty or bad range.
-PageResult WriteCrossingPage(const predict::CentreLine& centreLine, size_t first, size_t end,
-                             const MapSite& site, const std::filesystem::path& path,
-                             TransitKind kind, std::string_view webAddress);
-
-// The overview page of all points, titled with the time's date-time text.
-PageResult WriteOverviewPage(const predict::CentreLine& centreLine, const MapSite& site,
-                             double time, const std::filesystem::path& path);
+// "眺穹 凌日路径 2026-09-21 10:59:30" (凌月 for the Moon).
+std::string CrossingTitle(TransitKind kind, double time);
+// "眺穹 凌日路径总览 2026-09-18 20:00:00 起".
+std::string OverviewTitle(TransitKind kind, double searchStart);
 
 // The crossing [first, end) holding the first point within 10 s of time; points follow
 // each other within 10 s inside it.
 std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine& centreLine,
                                                       double time);
 
-// The page lines themselves (without line ends), as the writers save them.
+// The provider pages' lines (without line ends), as the writers save them; the keys come
+// from the settings.
 std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine, size_t first,
-                                           size_t end, const MapSite& site, TransitKind kind,
-                                           std::string_view webAddress);
+                                           size_t end, double time, const PageSettings& settings);
 std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine,
-                                           const MapSite& site, double time);
+                                           double searchStart, const PageSettings& settings);
 
 // Number of converter batches for a crossing of n points: batches of 10 points that
 // share their last point with the next batch, at least one.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
@@ -604,7 +605,8 @@ bool TMainForm::OpenUrl(const QUrl& url)
 QString TMainForm::DocumentsFolder() const
 {
     if (!env_.documentsFolder.isEmpty()) return env_.documentsFolder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
 std::string TMainForm::NoticeModulus() const

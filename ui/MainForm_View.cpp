@@ -15,6 +15,7 @@
 #include "charts/SkyDrawing.h"
 #include "charts/TransitView.h"
 #include "mappages/MapPagePath.h"
+#include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
@@ -341,12 +342,17 @@ void TMainForm::WriteCrossingPage(int index, bool solar)
     const auto kind = solar ? mappages::TransitKind::Solar : mappages::TransitKind::Lunar;
     const std::string path = mappages::MapPagePath(DocumentsFolder().toStdString(),
                                                    chart->targetName, kind, row.peakTime);
-    const mappages::MapSite site{state.siteLongitude, state.siteLatitude};
-    const auto result =
-        mappages::WriteTransitMap(centreLine, site, solar ? "附近的凌日" : "附近的凌月",
-                                  row.peakTime, path, kind, TQ_WEB_ADDRESS);
+    mappages::PageSettings settings = mappages::BuildPageSettings();
+    settings.site = {state.siteLongitude, state.siteLatitude};
+    settings.kind = kind;
+    settings.webAddress = TQ_WEB_ADDRESS;
+    const auto problems = mappages::ApplyMapSettingsFile(state.appFolder, settings.tiles);
+    const auto result = mappages::WriteCrossingMap(centreLine, row.peakTime, path, settings);
     if (result == mappages::PageResult::SaveFailed)
-        Message(QString::fromUtf8(mappages::kSaveFailedMessage));
+        Message(QString::fromUtf8(mappages::kSaveFailedMessage) + "\n" +
+                QString::fromStdString(path));
+    else if (!problems.empty())
+        Message(QString::fromStdString(problems.front()));
     mapPagePath = path;
 }
 

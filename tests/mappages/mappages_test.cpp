@@ -1,4 +1,5 @@
 #include "mappages/MapPagePath.h"
+#include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
 
 #include "platform/Files.h"
@@ -28,6 +29,28 @@ namespace {
 constexpr double kSecond = 1.0 / 86400.0;
 const MapSite kSite{116.4, 39.9};
 constexpr const char* kWeb = "http://example.test";
+
+// Settings of a build with both provider keys, so the provider pages are written.
+mappages::PageSettings Provider(TransitKind kind = TransitKind::Solar, std::string web = kWeb)
+{
+    mappages::PageSettings s;
+    s.site = kSite;
+    s.kind = kind;
+    s.webAddress = std::move(web);
+    s.crossingMapKey = "crossing-test-key";
+    s.overviewMapKey = "overview-test-key";
+    s.tiles = {"http://tiles.test/{z}/{x}/{y}.png", "Test tiles"};
+    return s;
+}
+
+// The same without keys: the Leaflet pages.
+mappages::PageSettings Keyless(TransitKind kind = TransitKind::Solar)
+{
+    mappages::PageSettings s = Provider(kind);
+    s.crossingMapKey.clear();
+    s.overviewMapKey.clear();
+    return s;
+}
 
 // A run of n points 0.99 s apart heading north-east, starting at startTime.
 void AddRun(CentreLine& line, size_t n, double startTime, double lon = 115.0, double lat = 39.0,
@@ -229,7 +252,7 @@ TEST(CrossingPage, BatchesAndLabels)
         CentreLine line;
         AddRun(line, c.n, Start());
         const std::string page =
-            Join(mappages::CrossingPageLines(line, 0, c.n, kSite, TransitKind::Solar, kWeb));
+            Join(mappages::CrossingPageLines(line, 0, c.n, Start(), Provider(TransitKind::Solar)));
         const BatchShape shape = ShapeOf(page);
         EXPECT_EQ(shape.points, c.points) << "n=" << c.n;
         EXPECT_EQ(shape.labels, c.labels) << "n=" << c.n;
@@ -246,7 +269,7 @@ TEST(CrossingPage, IndexesOfACrossingInsideTheLine)
     CentreLine line;
     AddRun(line, 5, Start());
     AddRun(line, 11, Start() + 600 * kSecond, 100.0, 30.0, 0.25);
-    const auto lines = mappages::CrossingPageLines(line, 5, 16, kSite, TransitKind::Lunar, kWeb);
+    const auto lines = mappages::CrossingPageLines(line, 5, 16, Start(), Provider(TransitKind::Lunar));
     const std::string page = Join(lines);
 
     EXPECT_NE(page.find("var circle5  = new BMapGL.Circle(data.points[0], 2,"), std::string::npos);
@@ -300,14 +323,13 @@ TEST(Pages, ScriptsAreValidJavaScript)
     }
     std::vector<std::pair<std::string, std::string>> pages = {
         {"one point",
-         Join(mappages::CrossingPageLines(wrapped, 0, 1, kSite, TransitKind::Solar, kWeb))},
+         Join(mappages::CrossingPageLines(wrapped, 0, 1, Start(), Provider(TransitKind::Solar)))},
         {"ten points lunar",
-         Join(mappages::CrossingPageLines(wrapped, 1, 11, kSite, TransitKind::Lunar, kWeb))},
+         Join(mappages::CrossingPageLines(wrapped, 1, 11, Start(), Provider(TransitKind::Lunar)))},
         {"twenty points",
-         Join(mappages::CrossingPageLines(wrapped, 11, 31, kSite, TransitKind::Solar, kWeb))},
-        {"overview", Join(mappages::OverviewPageLines(wrapped, kSite, Start()))},
-        {"odd address", Join(mappages::CrossingPageLines(wrapped, 1, 11, kSite, TransitKind::Solar,
-                                                         "http://x.test/a\"b</script>\\"))},
+         Join(mappages::CrossingPageLines(wrapped, 11, 31, Start(), Provider(TransitKind::Solar)))},
+        {"overview", Join(mappages::OverviewPageLines(wrapped, Start(), Provider()))},
+        {"odd address", Join(mappages::CrossingPageLines(wrapped, 1, 11, Start(), Provider(TransitKind::Solar, "http://x.test/a\"b</script>\\")))},
     };
     std::string complaint;
     ASSERT_FALSE(ScriptParses("var a = [1,2", dir.path(), complaint)) << "the check itself";
@@ -326,10 +348,10 @@ TEST(Pages, CharacterReferencesDecodeToTheTexts)
     CentreLine line;
     AddRun(line, 4, Start());
     const std::string solar =
-        Join(mappages::CrossingPageLines(line, 0, 4, kSite, TransitKind::Solar, kWeb));
+        Join(mappages::CrossingPageLines(line, 0, 4, Start(), Provider(TransitKind::Solar)));
     const std::string lunar =
-        Join(mappages::CrossingPageLines(line, 0, 4, kSite, TransitKind::Lunar, kWeb));
-    const std::string overview = Join(mappages::OverviewPageLines(line, kSite, Start()));
+        Join(mappages::CrossingPageLines(line, 0, 4, Start(), Provider(TransitKind::Lunar)));
+    const std::string overview = Join(mappages::OverviewPageLines(line, Start(), Provider()));
 
     for (const std::string* page : {&solar, &lunar, &overview}) {
         std::string rest = *page;
@@ -395,10 +417,10 @@ TEST(OverviewPage, BreaksLinesAtGapsAndTheAntimeridian)
         p.time = line[line.Count() - 1].time + 0.99 * kSecond;
         line.Append(p);
     }
-    const auto lines = mappages::OverviewPageLines(line, kSite, Start());
+    const auto lines = mappages::OverviewPageLines(line, Start(), Provider());
     const std::string page = Join(lines);
 
-    EXPECT_EQ(lines[4], "    <title>ZORVANTIQ 2022/11/12 18:30:05</title>");
+    EXPECT_EQ(DecodeRefs(lines[4]), "    <title>眺穹 凌日路径总览 2022-11-12 18:30:05 起</title>");
     EXPECT_NE(page.find("map.centerAndZoom(new T.LngLat(116.4, 39.9), zoom);"), std::string::npos);
     // A gap of 9.5 s would not break: only two breaks here, so three lines.
     EXPECT_EQ(CountOf(page, "= new T.Polyline(points"), 3u);
@@ -423,7 +445,7 @@ TEST(OverviewPage, BreaksLinesAtGapsAndTheAntimeridian)
               std::string::npos);
 }
 
-TEST(WriteTransitMap, ChoosesTheCrossingAtTheTimeAndWritesUtf8)
+TEST(WriteMaps, ChoosesTheCrossingAtTheTimeAndWritesUtf8)
 {
     TempDir dir;
     CentreLine line;
@@ -433,8 +455,7 @@ TEST(WriteTransitMap, ChoosesTheCrossingAtTheTimeAndWritesUtf8)
     const fs::path path = dir.path() / "page.htm";
 
     // A time within 10 s of the third run's second point.
-    ASSERT_EQ(mappages::WriteTransitMap(line, kSite, "附近的凌日", Start() + 125 * kSecond, path,
-                                        TransitKind::Solar, kWeb),
+    ASSERT_EQ(mappages::WriteCrossingMap(line, Start() + 125 * kSecond, path, Provider()),
               PageResult::Written);
     std::string bytes = ReadFile(path);
     EXPECT_TRUE(IsValidUtf8(bytes));
@@ -446,46 +467,41 @@ TEST(WriteTransitMap, ChoosesTheCrossingAtTheTimeAndWritesUtf8)
     EXPECT_EQ(bytes.substr(bytes.size() - 11), "</script>\r\n");
 
     // Points less than 10 s apart belong to one crossing, found from any of its points.
-    ASSERT_EQ(mappages::WriteTransitMap(line, kSite, "", Start() + 3 * kSecond, path,
-                                        TransitKind::Lunar, kWeb),
+    ASSERT_EQ(mappages::WriteCrossingMap(line, Start() + 3 * kSecond, path,
+                                         Provider(TransitKind::Lunar)),
               PageResult::Written);
     bytes = ReadFile(path);
     EXPECT_NE(bytes.find("var jindu_s=[110,110.05,110.1,110.15,111,111.05,111.1,111.15,111.2];"),
               std::string::npos);
 
-    // Time 0: the overview page of every point.
-    ASSERT_EQ(mappages::WriteTransitMap(line, kSite, "", 0, path, TransitKind::Solar, kWeb),
-              PageResult::Written);
+    ASSERT_EQ(mappages::WriteOverviewMap(line, Start(), path, Provider()), PageResult::Written);
     bytes = ReadFile(path);
     EXPECT_NE(bytes.find("T.Map('mapDiv')"), std::string::npos);
     EXPECT_EQ(CountOf(bytes, ".push(new T.LngLat("), line.Count());
 }
 
-TEST(WriteTransitMap, NothingWrittenWithoutACrossing)
+TEST(WriteMaps, NothingWrittenWithoutACrossing)
 {
     TempDir dir;
     const fs::path path = dir.path() / "page.htm";
-    CentreLine two;
-    AddRun(two, 2, Start());
-    EXPECT_EQ(mappages::WriteTransitMap(two, kSite, "", Start(), path, TransitKind::Solar, kWeb),
-              PageResult::NothingWritten);
-    EXPECT_EQ(mappages::WriteTransitMap(two, kSite, "", 0, path, TransitKind::Solar, kWeb),
-              PageResult::NothingWritten);
+    for (const auto& settings : {Provider(), Keyless()}) {
+        CentreLine two;
+        AddRun(two, 2, Start());
+        EXPECT_EQ(mappages::WriteCrossingMap(two, Start(), path, settings),
+                  PageResult::NothingWritten);
+        EXPECT_EQ(mappages::WriteOverviewMap(two, Start(), path, settings),
+                  PageResult::NothingWritten);
 
-    CentreLine line;
-    AddRun(line, 5, Start());
-    EXPECT_EQ(mappages::WriteTransitMap(line, kSite, "", Start() + 14.5 * kSecond, path,
-                                        TransitKind::Solar, kWeb),
-              PageResult::NothingWritten); // last point at 3.96 s: 10.54 s away
-    EXPECT_EQ(mappages::WriteCrossingPage(line, 3, 3, kSite, path, TransitKind::Solar, kWeb),
-              PageResult::NothingWritten);
-    EXPECT_EQ(mappages::WriteCrossingPage(line, 2, 6, kSite, path, TransitKind::Solar, kWeb),
-              PageResult::NothingWritten);
+        CentreLine line;
+        AddRun(line, 5, Start());
+        EXPECT_EQ(mappages::WriteCrossingMap(line, Start() + 14.5 * kSecond, path, settings),
+                  PageResult::NothingWritten); // last point at 3.96 s: 10.54 s away
+    }
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // A page that cannot be saved is reported and leaves nothing behind, not even a temporary file.
-TEST(WriteTransitMap, FailedSaveReportsAndWritesNothing)
+TEST(WriteMaps, FailedSaveReportsAndWritesNothing)
 {
     TempDir dir;
     CentreLine line;
@@ -500,13 +516,14 @@ TEST(WriteTransitMap, FailedSaveReportsAndWritesNothing)
     if (geteuid() != 0) bad.push_back(readOnly / "page.htm"); // root writes anywhere
 
     for (const auto& path : bad) {
-        EXPECT_EQ(
-            mappages::WriteTransitMap(line, kSite, "", Start(), path, TransitKind::Solar, kWeb),
-            PageResult::SaveFailed)
-            << path;
-        EXPECT_EQ(mappages::WriteTransitMap(line, kSite, "", 0, path, TransitKind::Solar, kWeb),
-                  PageResult::SaveFailed)
-            << path;
+        for (const auto& settings : {Provider(), Keyless()}) {
+            EXPECT_EQ(mappages::WriteCrossingMap(line, Start(), path, settings),
+                      PageResult::SaveFailed)
+                << path;
+            EXPECT_EQ(mappages::WriteOverviewMap(line, Start(), path, settings),
+                      PageResult::SaveFailed)
+                << path;
+        }
     }
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
@@ -556,14 +573,164 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
     // An existing folder is fine, and the page can be written there.
     CentreLine line;
     AddRun(line, 3, day - 0.01);
-    EXPECT_EQ(mappages::WriteTransitMap(
-                  line, kSite, "", day - 0.01,
-                  mappages::MapPagePath(dir.path().string(), "中国空间站", TransitKind::Lunar, day),
-                  TransitKind::Lunar, kWeb),
+    EXPECT_EQ(mappages::WriteCrossingMap(line, day - 0.01,
+                                         mappages::MapPagePath(dir.path().string(), "中国空间站",
+                                                               TransitKind::Lunar, day),
+                                         Keyless(TransitKind::Lunar)),
               PageResult::Written);
     EXPECT_TRUE(fs::exists(path));
-    // A documents folder that does not exist: no throw, the save fails later.
-    EXPECT_EQ(mappages::MapPageFolder((dir.path() / "none").string()),
-              (dir.path() / "none").string() + "/眺穹/");
-    EXPECT_FALSE(fs::exists(dir.path() / "none"));
+    // A new account without a documents folder: it is made together with 眺穹/.
+    EXPECT_EQ(mappages::MapPageFolder((dir.path() / "none" / "Documents").string()),
+              (dir.path() / "none" / "Documents").string() + "/眺穹/");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "none" / "Documents" / "眺穹"));
+    // Where no folder can be made (a file stands in the way), the save fails later.
+    std::ofstream(dir.path() / "file") << "x";
+    EXPECT_EQ(mappages::MapPageFolder((dir.path() / "file").string()),
+              (dir.path() / "file").string() + "/眺穹/");
+}
+
+// With keys set, the keys in the provider pages are the configured ones, the titles name
+// the program and the crossing, and the site marker is converted like the line.
+TEST(ProviderPages, KeysTitlesAndTheConvertedSite)
+{
+    CentreLine line;
+    AddRun(line, 12, Start());
+    const std::string crossing =
+        Join(mappages::CrossingPageLines(line, 0, 12, Start() + 5 * kSecond, Provider()));
+    const std::string overview = Join(mappages::OverviewPageLines(line, Start(), Provider()));
+    EXPECT_NE(crossing.find("?type=webgl&v=1.0&ak=crossing-test-key\"></script>"),
+              std::string::npos);
+    EXPECT_NE(overview.find("?v=4.0&tk=overview-test-key\"></script>"), std::string::npos);
+    EXPECT_NE(DecodeRefs(crossing).find("<title>眺穹 凌日路径 2022-11-12 18:30:10</title>"),
+              std::string::npos);
+    EXPECT_NE(DecodeRefs(Join(mappages::CrossingPageLines(line, 0, 12, Start(),
+                                                          Provider(TransitKind::Lunar))))
+                  .find("<title>眺穹 凌月路径 2022-11-12 18:30:05</title>"),
+              std::string::npos);
+    // The site marker takes the converted position unless a click has moved it already.
+    EXPECT_NE(crossing.find("siteConvertor.translate([new BMapGL.Point(116.4,39.9)], "
+                            "COORDINATES_WGS84, COORDINATES_BD09, function (data){\n"
+                            "if(data.status === 0 && !lianjie) {\nmpoint=data.points[0];\n"
+                            "marker.setPosition(mpoint);\n"),
+              std::string::npos);
+}
+
+// The keyless page carries Leaflet inline, loads nothing but tiles, stays ASCII, and holds
+// the points, the texts and (when given) the band widths.
+TEST(LeafletPages, SelfContainedWithThePointsAndTexts)
+{
+    TempDir dir;
+    CentreLine line;
+    AddRun(line, 4, Start(), 110.0, 30.0);
+    AddRun(line, 3, Start() + 60 * kSecond, 111.0, 31.0);
+    const fs::path crossing = dir.path() / "c.htm", overview = dir.path() / "o.htm",
+                   bands = dir.path() / "b.htm";
+    ASSERT_EQ(mappages::WriteCrossingMap(line, Start() + 61 * kSecond, crossing, Keyless()),
+              PageResult::Written);
+    ASSERT_EQ(mappages::WriteOverviewMap(line, Start(), overview, Keyless(TransitKind::Lunar)),
+              PageResult::Written);
+    ASSERT_EQ(mappages::WriteCrossingMap(line, Start(), bands, Keyless(), {3.5, 12}),
+              PageResult::Written);
+    const std::string c = ReadFile(crossing), o = ReadFile(overview), b = ReadFile(bands);
+
+    for (const std::string* page : {&c, &o, &b}) {
+        for (char ch : *page) ASSERT_EQ(static_cast<unsigned char>(ch) & 0x80, 0) << "non-ASCII";
+        EXPECT_EQ(CountOf(*page, "<script src"), 0u); // no script from elsewhere
+        EXPECT_EQ(CountOf(*page, "<link"), 0u);       // nor a style sheet
+        EXPECT_NE(page->find("L.map('map'"), std::string::npos);
+        EXPECT_NE(page->find(".leaflet-container"), std::string::npos); // Leaflet's style
+        EXPECT_NE(page->find("tiles: \"http://tiles.test/{z}/{x}/{y}.png\","), std::string::npos);
+        EXPECT_EQ(page->find("BMapGL"), std::string::npos);
+        EXPECT_EQ(page->find("crossing-test-key"), std::string::npos);
+    }
+    const std::string cd = DecodeRefs(c), od = DecodeRefs(o);
+    EXPECT_NE(cd.find("<title>眺穹 凌日路径 2022-11-12 18:31:06</title>"), std::string::npos);
+    EXPECT_NE(od.find("<title>眺穹 凌月路径总览 2022-11-12 18:30:05 起</title>"),
+              std::string::npos);
+    // The crossing page: the crossing's three points as one line; the overview: both runs.
+    EXPECT_NE(c.find("lines: [\n[[111,31,35,\"2022/11/12 18:31:05\"],\n[111.05,31.01,35,"),
+              std::string::npos);
+    EXPECT_EQ(CountOf(c, "\"2022/11/12 18:3"), 3u);
+    EXPECT_EQ(CountOf(o, "\"2022/11/12 18:3"), 7u);
+    EXPECT_NE(o.find("\"]],\n[[111,31,"), std::string::npos); // a new line at the time gap
+    EXPECT_NE(c.find("pathHalfWidthKm: 0,\nuncertaintyHalfWidthKm: 0,"), std::string::npos);
+    EXPECT_NE(b.find("pathHalfWidthKm: 3.5,\nuncertaintyHalfWidthKm: 12,"), std::string::npos);
+
+    EXPECT_NE(cd.find("放大地图，在地图上凌日地点轨迹上找到合适的观测点，然后点击鼠标左键，"
+                      "经纬度会出现在后面的编辑框里，需要整体复制粘贴到软件里使用"),
+              std::string::npos);
+    EXPECT_NE(cd.find("手机上点击定位标记可以打开百度地图APP进行导航到观测点"
+                      "(可以通过微信等把此htm文件传到手机用浏览器打开)"),
+              std::string::npos);
+    EXPECT_NE(cd.find("出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件<a "
+                      "href=\"http://example.test\" target=\"_blank\">"),
+              std::string::npos);
+    EXPECT_NE(cd.find("<h3>重要提示读后再关闭</h3>"), std::string::npos);
+    EXPECT_NE(cd.find("3.任何情况下都不要直接用肉眼或普通望远镜直接看太阳,严重将导致失明!!!"),
+              std::string::npos);
+    EXPECT_NE(od.find("经纬度会出现右侧的编辑框里，可以复制使用"), std::string::npos);
+    EXPECT_EQ(od.find("id=\"notice\""), std::string::npos);
+    EXPECT_NE(c.find("'FZ(0,0)'"), std::string::npos);
+}
+
+// Every inline script of the keyless pages parses, Leaflet's own included.
+TEST(LeafletPages, ScriptsAreValidJavaScript)
+{
+    if (!NodeAvailable()) GTEST_SKIP() << "node is not installed";
+    TempDir dir;
+    CentreLine line;
+    AddRun(line, 5, Start());
+    mappages::PageSettings odd = Keyless();
+    odd.webAddress = "http://x.test/a\"b</script>\\";
+    odd.tiles = {"http://t.test/{z}/{x}/{y}.png?a=\"</script>", "<b>\"tiles\"</b>\\"};
+    const fs::path path = dir.path() / "page.htm";
+    for (const auto& settings : {Keyless(), odd}) {
+        for (bool overview : {false, true}) {
+            ASSERT_EQ(overview ? mappages::WriteOverviewMap(line, Start(), path, settings)
+                               : mappages::WriteCrossingMap(line, Start(), path, settings),
+                      PageResult::Written);
+            const auto scripts = InlineScripts(ReadFile(path));
+            ASSERT_EQ(scripts.size(), 2u);
+            for (const auto& script : scripts) {
+                std::string message;
+                EXPECT_TRUE(ScriptParses(script, dir.path(), message)) << message;
+            }
+        }
+    }
+}
+
+TEST(MapSettingsFile, OverridesTheTilesLineByLine)
+{
+    struct Case {
+        const char* name;
+        const char* text; // nullptr: no file
+        const char* url;
+        const char* attribution;
+        size_t problems;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "http://a.test/{z}/{x}/{y}.png", "A", 0},
+        {"both",
+         "\xEF\xBB\xBF# comment\r\n\r\ntiles = https://b.test/{z}/{x}/{y}.png \r\n"
+         "attribution=&copy; B\r\n",
+         "https://b.test/{z}/{x}/{y}.png", "&copy; B", 0},
+        {"bad url kept out", "tiles=ftp://c.test/{z}/{x}/{y}.png\nattribution=C\n",
+         "http://a.test/{z}/{x}/{y}.png", "C", 1},
+        {"missing y", "tiles=https://c.test/{z}/{x}.png\n", "http://a.test/{z}/{x}/{y}.png", "A",
+         1},
+        {"quote in url", "tiles=https://c.test/{z}/{x}/{y}.png\"\n",
+         "http://a.test/{z}/{x}/{y}.png", "A", 1},
+        {"unknown lines", "tile=https://c.test/{z}/{x}/{y}.png\njust text\n",
+         "http://a.test/{z}/{x}/{y}.png", "A", 2},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.text) std::ofstream(dir.path() / "ditu.dat", std::ios::binary) << c.text;
+        mappages::TileSource tiles{"http://a.test/{z}/{x}/{y}.png", "A"};
+        const auto problems = mappages::ApplyMapSettingsFile(dir.path(), tiles);
+        EXPECT_EQ(tiles.urlTemplate, c.url) << c.name;
+        EXPECT_EQ(tiles.attribution, c.attribution) << c.name;
+        EXPECT_EQ(problems.size(), c.problems) << c.name;
+        for (const auto& p : problems) EXPECT_EQ(p.rfind("ditu.dat ", 0), 0u) << p;
+    }
 }

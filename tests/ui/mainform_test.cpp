@@ -131,9 +131,8 @@ protected:
                ("tq_mainform_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(root);
         app = root / "app";
-        docs = root / "docs";
+        docs = root / "home" / "Documents"; // a new account's: not there yet
         fs::create_directories(app);
-        fs::create_directories(docs);
         for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
             fs::copy_file(entry.path(), app / entry.path().filename());
         // Xining: a solar transit on 2026-09-21 at 02:59:30 UTC with the committed elements.
@@ -446,7 +445,9 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     EXPECT_TRUE(form->Timer1->isActive()); // the progress window gave the timer back
     EXPECT_TRUE(form->isEnabled());
 
-    // A crossing row replays its pass and writes the path page into the documents folder.
+    // A crossing row replays its pass and writes the path page into the documents folder,
+    // which is made first.
+    ASSERT_FALSE(fs::exists(docs));
     ClickRow(1);
     const predict::EventRecord row = form->eventList.records[0];
     EXPECT_EQ(Session().Mode(), view::DisplayMode::PassReplay);
@@ -457,7 +458,12 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
         ("中国空间站凌日路径地图" + platform::FormatDateTime("yyyy-mm-dd", row.peakTime) + ".htm");
     EXPECT_EQ(form->mapPagePath, page.string());
     ASSERT_TRUE(fs::exists(page));
-    EXPECT_GT(fs::file_size(page), 1000u);
+    // The keyless page of this build, titled with the row's crossing.
+    const std::string html = platform::ReadFileBytes(page).value_or("");
+    EXPECT_NE(html.find("L.map('map'"), std::string::npos);
+    EXPECT_NE(html.find(" " + platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", row.peakTime) +
+                        "</title>"),
+              std::string::npos);
 
     // The next tick draws the picture with its map link; a press shows the tip and opens it.
     form->Timer1Timer();
