@@ -1,10 +1,13 @@
-// 眺穹: the window program. Everything it needs lies beside it; it reads no command line.
+// 眺穹: the window program. It reads no command line; where its files lie is settled by
+// the data-folder lookup (platform/DataFolder.h).
 #include <QApplication>
 
 #include <exception>
 
+#include <QIcon>
 #include <QMessageBox>
 
+#include "app/WindowSetup.h"
 #include "ui/AboutForm.h"
 #include "ui/InputjwdForm.h"
 #include "ui/MainForm.h"
@@ -13,8 +16,15 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("tiaoqiong");
+    QApplication::setWindowIcon(QIcon::fromTheme("tiaoqiong"));
+    app::InstallQtTranslations(app, QCoreApplication::applicationDirPath());
     try {
-        ui::TMainForm mainForm;
+        QString warning;
+        ui::MainFormEnvironment env =
+            app::WindowEnvironment(QCoreApplication::applicationDirPath().toStdString(), &warning);
+        if (!warning.isEmpty()) QMessageBox::warning(nullptr, QString::fromUtf8("眺穹"), warning);
+        ui::TMainForm mainForm(std::move(env));
         if (mainForm.ExitRequested()) return mainForm.ExitCode();
         // Created once here and reused; the tip and progress windows are made per use.
         auto* about = new ui::TAboutForm(&mainForm);

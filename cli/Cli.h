@@ -21,6 +21,8 @@ struct GlobalOptions {
     std::optional<int> target;      // --target N
     std::string start;              // --start TIME (local)
     std::string programDir;         // folder of the running executable
+    std::string userDir;  // where files are written: --data, beside the program or the user's
+    std::string shareDir; // the shipped read-only files
 };
 
 // Bad options, numbers or files: main prints "tiaoqiong-cli: <what>" and exits with 2.
@@ -43,7 +45,7 @@ std::optional<std::string> TakeOption(std::vector<std::string>& args, const std:
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 // %.17g: enough digits to give back the double exactly.
 std::string Full(double value);
-// The data folder: --data or the program's folder.
+// The folder the program writes to (its files' lookup order: platform/DataFolder.h).
 std::string DataDir(const GlobalOptions& options);
 
 } // namespace cli

@@ -15,6 +15,7 @@ namespace cli {
 void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state)
 {
     state.appFolder = DataDir(options);
+    state.shareFolder = options.shareDir;
     if (options.tleFile.empty()) {
         const auto r = tracking::LoadStartupState(state, false);
         if (r.outcome == tracking::StartupOutcome::FileMissing)

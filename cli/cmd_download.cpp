@@ -34,6 +34,7 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
 
     tracking::TrackingState state;
     state.appFolder = cli::DataDir(options);
+    state.shareFolder = options.shareDir;
     // The current elements give the age for the no-network text. A missing or broken kjz.dat
     // is no obstacle: the download is how it gets repaired. set.dat is read in every case,
     // so that saving it afterwards keeps the user's settings; a folder without one gets none.

@@ -20,7 +20,7 @@ int RunMap(const cli::GlobalOptions& options, const std::vector<std::string>& ar
 
     tracking::TrackingState state;
     cli::PrepareTracking(options, state);
-    const charts::WorldMap map = charts::LoadWorldMap(state.appFolder / "e.jpg");
+    const charts::WorldMap map = charts::LoadWorldMap(tracking::DataFile(state, "e.jpg"));
     if (!map.decoded)
         std::fprintf(stderr, "tiaoqiong-cli: e.jpg: %s (plain map used)\n", map.error.c_str());
 

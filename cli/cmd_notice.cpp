@@ -33,6 +33,7 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
 
     tracking::TrackingState state;
     state.appFolder = cli::DataDir(options);
+    state.shareFolder = options.shareDir;
     tracking::LoadSettings(state);
     const std::string host = hostOption.value_or(state.dataHost);
 

@@ -59,10 +59,10 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     cli::PrepareTracking(options, state);
 
     charts::StarCatalog catalog;
-    if (!charts::LoadStarCatalog(state.appFolder / "xs.dat", catalog))
+    if (!charts::LoadStarCatalog(tracking::DataFile(state, "xs.dat"), catalog))
         std::fprintf(stderr, "tiaoqiong-cli: cannot read xs.dat: the chart has no stars\n");
     charts::SkyChart sky =
-        charts::BuildSkyChart(state.appFolder / "xzcn.dat", state.appFolder / "zx.dat", catalog);
+        charts::BuildSkyChart(tracking::DataFile(state, "xzcn.dat"), tracking::DataFile(state, "zx.dat"), catalog);
     const platform::Bitmap32 about = charts::MakeAboutPicture();
 
     charts::ChartState chart(state, sky);

@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include "buildconfig.h"
+#include "platform/DataFolder.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -30,6 +32,21 @@ std::string ProgramDir(const char* argv0)
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) self = std::filesystem::absolute(argv0, ec);
     return self.parent_path().string();
+}
+
+std::string DataFolderProblemText(const platform::DataFolders& folders)
+{
+    switch (folders.problem) {
+    case platform::DataFolders::Problem::NoHome:
+        return "neither HOME nor XDG_DATA_HOME is set: nothing can be saved";
+    case platform::DataFolders::Problem::CannotCreate:
+        return "cannot create " + folders.problemPath.string() + ": nothing can be saved";
+    case platform::DataFolders::Problem::CannotSeed:
+        return "cannot write " + folders.problemPath.string() + ": the shipped copy is used";
+    case platform::DataFolders::Problem::None:
+        break;
+    }
+    return {};
 }
 
 void PrintUsage(FILE* to)
@@ -103,7 +120,7 @@ std::string Full(double value)
 
 std::string DataDir(const GlobalOptions& options)
 {
-    return options.dataDir.empty() ? options.programDir : options.dataDir;
+    return options.userDir.empty() ? options.programDir : options.userDir;
 }
 
 } // namespace cli
@@ -115,6 +132,10 @@ int main(int argc, char** argv)
     try {
         GlobalOptions g;
         g.programDir = ProgramDir(argv[0]);
+        if (TakeFlag(args, "--version")) {
+            std::printf("tiaoqiong-cli %s\n", TQ_VERSION);
+            return 0;
+        }
         if (TakeFlag(args, "--help") || TakeFlag(args, "-h")) {
             PrintUsage(stdout);
             return 0;
@@ -142,6 +163,12 @@ int main(int argc, char** argv)
         if (auto v = TakeOption(args, "--data")) g.dataDir = *v;
         if (auto v = TakeOption(args, "--target")) g.target = ParseInteger(*v, "--target");
         if (auto v = TakeOption(args, "--start")) g.start = *v;
+        const platform::DataFolders folders = platform::FindDataFolders(g.programDir, g.dataDir);
+        if (folders.problem != platform::DataFolders::Problem::None)
+            std::fprintf(stderr, "tiaoqiong-cli: warning: %s\n",
+                         DataFolderProblemText(folders).c_str());
+        g.userDir = folders.user.string();
+        g.shareDir = folders.shipped.string();
         if (args.empty()) {
             PrintUsage(stderr);
             return 2;

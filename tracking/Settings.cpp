@@ -41,7 +41,7 @@ void ApplySettingsLines(TrackingState& state, const std::vector<std::string>& li
 
 bool LoadSettings(TrackingState& state)
 {
-    const auto lines = platform::ReadLines(state.appFolder / "set.dat", true);
+    const auto lines = platform::ReadLines(DataFile(state, "set.dat"), true);
     if (!lines) return false;
     ApplySettingsLines(state, *lines);
     return true;

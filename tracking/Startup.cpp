@@ -41,7 +41,7 @@ StartupResult LoadStartupState(TrackingState& state, bool checkDataFiles)
     // calendar day and must not be computed with the default offset.
     state.zoneHours = ZoneWithDaylight();
     state.standardZoneHours = StandardZone();
-    const auto lines = platform::ReadLines(state.appFolder / "kjz.dat", true);
+    const auto lines = platform::ReadLines(DataFile(state, "kjz.dat"), true);
     if (!lines) {
         r.outcome = StartupOutcome::FileMissing;
         r.message = FileMissingMessage();
@@ -66,7 +66,7 @@ StartupResult LoadStartupState(TrackingState& state, bool checkDataFiles)
     if (checkDataFiles) {
         for (const char* name : {"set.dat", "e.jpg", "xs.dat", "xzcn.dat", "zx.dat"}) {
             std::error_code ec;
-            if (!std::filesystem::exists(state.appFolder / name, ec)) {
+            if (!std::filesystem::exists(DataFile(state, name), ec)) {
                 r.outcome = StartupOutcome::FileMissing;
                 r.message = FileMissingMessage();
                 r.missingFile = name;

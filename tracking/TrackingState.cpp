@@ -4,6 +4,7 @@
 #include "orbit/Observer.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
+#include "platform/DataFolder.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
 #include "platform/Text.h"
@@ -68,6 +69,12 @@ void BuildTrackingObjects(TrackingState& state)
 bool HasTrackingObjects(const TrackingState& state)
 {
     return state.observer && state.tle && state.sgp4;
+}
+
+std::filesystem::path DataFile(const TrackingState& state, const std::string& name)
+{
+    return platform::DataFile(
+        {state.appFolder, state.shareFolder, platform::DataFolders::Problem::None, {}}, name);
 }
 
 std::vector<std::string> TargetNames(const std::vector<std::string>& list)

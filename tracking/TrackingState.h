@@ -25,7 +25,8 @@ struct TrackingState {
     TrackingState(const TrackingState&) = delete;
     TrackingState& operator=(const TrackingState&) = delete;
 
-    std::filesystem::path appFolder;
+    std::filesystem::path appFolder;   // where the program's own files are kept and written
+    std::filesystem::path shareFolder; // the shipped read-only files; empty: appFolder
 
     // Current target and element set.
     std::vector<std::string> elementList; // every line of kjz.dat, UTF-8
@@ -67,6 +68,9 @@ int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k
 void BuildTrackingObjects(TrackingState& state);
 void FreeTrackingObjects(TrackingState& state);
 bool HasTrackingObjects(const TrackingState& state);
+
+// A data file to read: the one in appFolder when present, else the shipped one.
+std::filesystem::path DataFile(const TrackingState& state, const std::string& name);
 
 // Line 1 of each record: the target names for the chooser.
 std::vector<std::string> TargetNames(const std::vector<std::string>& list);

@@ -211,6 +211,9 @@ void TMainForm::BuildControls()
     SaveDialog1->setDefaultSuffix("jpg");
     SaveDialog1->setNameFilter("*.jpg");
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    // Pictures go to the pictures folder, never beside the program.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    SaveDialog1->setDirectory(QDir(pictures).exists() ? pictures : QDir::homePath());
 
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
@@ -242,6 +245,7 @@ bool TMainForm::FormCreate()
         env_.appFolder.empty()
             ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
             : env_.appFolder;
+    state.shareFolder = env_.shareFolder;
     setFixedSize(kImage2Left + charts::kPictureWidth + 8, kClientHeight);
     state.elementSource.clear();
 
@@ -295,13 +299,15 @@ bool TMainForm::FormCreate()
     GoLive();
     RebuildTrackingObjects();
 
-    worldMap = charts::LoadWorldMap(state.appFolder / "e.jpg");
+    worldMap = charts::LoadWorldMap(tracking::DataFile(state, "e.jpg"));
     if (!worldMap.decoded) Message("error1");
     aboutPicture = charts::MakeAboutPicture();
     chart->aboutPicture = &aboutPicture;
 
-    if (!charts::LoadStarCatalog(state.appFolder / "xs.dat", catalog)) catalog.records.clear();
-    sky = charts::BuildSkyChart(state.appFolder / "xzcn.dat", state.appFolder / "zx.dat", catalog);
+    if (!charts::LoadStarCatalog(tracking::DataFile(state, "xs.dat"), catalog))
+        catalog.records.clear();
+    sky = charts::BuildSkyChart(tracking::DataFile(state, "xzcn.dat"),
+                                 tracking::DataFile(state, "zx.dat"), catalog);
     chart->catalog = &catalog;
     return true;
 }

@@ -80,7 +80,8 @@ private:
 // What the window needs from outside that tests replace: where the files lie, where the
 // data server answers, and the interactions that would otherwise wait for a user.
 struct MainFormEnvironment {
-    std::filesystem::path appFolder; // empty: the folder of the running program
+    std::filesystem::path appFolder;   // empty: the folder of the running program
+    std::filesystem::path shareFolder; // shipped read-only files; empty: appFolder
     QString documentsFolder;         // empty: the user's documents folder
     std::string dataHost;            // empty: the built-in data server
     uint16_t dataPort = 80;

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The installed programs from a prefix they may not write to, with a fresh home folder:
+# they seed $XDG_DATA_HOME/tiaoqiong (or ~/.local/share/tiaoqiong) and work from it, a
+# read-only portable copy does the same, and the window comes up on a virtual display.
+# Usage: installed_programs.sh PREFIX
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$@"
+fi
+prefix=$(cd "$1" && pwd)
+work=$(mktemp -d)
+window_pid=""
+cleanup() {
+  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# As root every folder is writable, so the programs run as an ordinary user instead.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod 755 "$work"
+fi
+run() { # run HOME COMMAND...: a clean environment with only HOME and a private runtime folder
+  local home=$1; shift
+  mkdir -p "$home/run"; chmod 700 "$home/run"
+  [ ${#as_user[@]} -eq 0 ] || chown -R nobody "$home"
+  env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 \
+      ${DISPLAY:+DISPLAY=$DISPLAY} ${XAUTHORITY:+XAUTHORITY=$XAUTHORITY} "${as_user[@]}" "$@"
+}
+
+# Files in place.
+for f in bin/tiaoqiong bin/tiaoqiong-cli share/tiaoqiong/kjz.dat share/tiaoqiong/set.dat \
+         share/tiaoqiong/xs.dat share/tiaoqiong/xzcn.dat share/tiaoqiong/zx.dat \
+         share/tiaoqiong/e.jpg share/applications/tiaoqiong.desktop \
+         share/metainfo/tiaoqiong.metainfo.xml share/icons/hicolor/scalable/apps/tiaoqiong.svg \
+         share/icons/hicolor/48x48/apps/tiaoqiong.png share/man/man1/tiaoqiong-cli.1.gz \
+         share/man/man1/tiaoqiong.1.gz; do
+  [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+desktop-file-validate "$prefix/share/applications/tiaoqiong.desktop"
+zcat "$prefix/share/man/man1/tiaoqiong-cli.1.gz" | grep -q 'site LON,LAT' || fail "man page lacks the options"
+
+# The command-line program seeds the user folder and reads the shipped star files in place.
+home=$work/home
+mkdir -p "$home"
+run "$home" "$prefix/bin/tiaoqiong-cli" --site 101.76792,36.63887,2.3 --zone 8 \
+    --start "2026/9/20 0:00:00" transits sun > "$work/transits.txt"
+grep -q "2026/9/21  10:59:30" "$work/transits.txt" || fail "no transit listed: $(cat "$work/transits.txt")"
+user=$home/.local/share/tiaoqiong
+cmp "$user/kjz.dat" "$prefix/share/tiaoqiong/kjz.dat" || fail "kjz.dat not seeded"
+cmp "$user/set.dat" "$prefix/share/tiaoqiong/set.dat" || fail "set.dat not seeded"
+[ ! -e "$user/xs.dat" ] || fail "read-only xs.dat copied into the user folder"
+
+# XDG_DATA_HOME is honoured.
+home2=$work/home2
+mkdir -p "$home2/xdg"
+[ ${#as_user[@]} -eq 0 ] || chown -R nobody "$home2"
+env -i PATH=/usr/bin:/bin HOME="$home2" XDG_DATA_HOME="$home2/xdg" "${as_user[@]}" \
+    "$prefix/bin/tiaoqiong-cli" --site 101.76792,36.63887 --zone 8 look "2026/9/21 10:59:30" >/dev/null
+[ -f "$home2/xdg/tiaoqiong/kjz.dat" ] || fail "XDG_DATA_HOME not used"
+
+# A portable copy that the user cannot write to is a source for seeding, not a data folder.
+portable=$work/portable
+mkdir -p "$portable"
+cp "$prefix/bin/tiaoqiong-cli" "$prefix/share/tiaoqiong/"* "$portable/"
+chmod -R a-w "$portable"
+if [ ${#as_user[@]} -gt 0 ] || [ ! -w "$portable" ]; then
+  home3=$work/home3
+  mkdir -p "$home3"
+  run "$home3" "$portable/tiaoqiong-cli" --site 101.76792,36.63887 --zone 8 \
+      look "2026/9/21 10:59:30" >/dev/null
+  [ -f "$home3/.local/share/tiaoqiong/kjz.dat" ] || fail "read-only portable copy did not seed"
+fi
+chmod -R u+w "$portable"
+
+# The window on a virtual display: the start-up tip, then the main window.
+if [ -n "${XAUTHORITY:-}" ] && [ ${#as_user[@]} -gt 0 ]; then
+  cp "$XAUTHORITY" "$work/xauth"; chown nobody "$work/xauth"; XAUTHORITY=$work/xauth
+fi
+home4=$work/home4
+mkdir -p "$home4"
+run "$home4" "$prefix/bin/tiaoqiong" > "$work/window.log" 2>&1 &
+window_pid=$!
+find_window() { # prints the id of a visible window of the program at least $1 pixels wide
+  local w
+  for w in $(xdotool search --onlyvisible --class tiaoqiong 2>/dev/null); do
+    if [ "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')" -ge "$1" ]; then
+      echo "$w"; return 0
+    fi
+  done
+  return 1
+}
+for _ in $(seq 100); do tip=$(find_window 1) && break; sleep 0.2; done
+[ -n "${tip:-}" ] || fail "no window came up: $(cat "$work/window.log")"
+xdotool windowfocus --sync "$tip" key Escape
+for _ in $(seq 100); do main=$(find_window 1000) && break; sleep 0.2; done
+[ -n "${main:-}" ] || fail "the main window did not come up: $(cat "$work/window.log")"
+kill -0 "$window_pid" || fail "the window program ended"
+[ -f "$home4/.local/share/tiaoqiong/set.dat" ] || fail "the window did not seed its folder"
+echo "installed programs: ok"
