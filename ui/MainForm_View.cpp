@@ -347,7 +347,8 @@ void TMainForm::WriteCrossingPage(int index, bool solar)
     settings.kind = kind;
     settings.webAddress = TQ_WEB_ADDRESS;
     const auto problems = mappages::ApplyMapSettingsFile(state.appFolder, settings.tiles);
-    const auto result = mappages::WriteCrossingMap(centreLine, row.peakTime, path, settings);
+    const auto result = mappages::WriteCrossingMap(centreLine, row.peakTime,
+                                                   mappages::PathFromUtf8(path), settings);
     if (result == mappages::PageResult::SaveFailed)
         Message(QString::fromUtf8(mappages::kSaveFailedMessage) + "\n" +
                 QString::fromStdString(path));

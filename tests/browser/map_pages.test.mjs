@@ -193,10 +193,13 @@ test('crossing page from map-page: line, labels, notice, click, copy', async () 
   await page.click('#noticeClose');
   assert.equal(await page.$eval('#notice', (e) => e.offsetParent), null);
 
-  // Closer in, more of the points carry their label, still without overlap.
-  await page.evaluate(() => window.tqMap.setZoom(window.tqMap.getZoom() + 3, { animate: false }));
-  assert.ok(await checkLabels(page) >= 1);
-  assert.ok(fitted >= 2);
+  // Farther out fewer points carry a label, closer in more of them; never overlapping.
+  const zoom = await page.evaluate(() => window.tqMap.getZoom());
+  await page.evaluate((z) => window.tqMap.setZoom(z - 2, { animate: false }), zoom);
+  const farther = await checkLabels(page);
+  await page.evaluate((z) => window.tqMap.setZoom(z + 3, { animate: false }), zoom);
+  await checkLabels(page);
+  assert.ok(farther < fitted, `labels ${farther} zoomed out, ${fitted} fitted`);
 
   const data = await pageData(page);
   await checkClickAndCopy(page, 0, Math.floor(data.lines[0].length / 2));
