@@ -57,7 +57,8 @@ if(TQ_MAN_PAGES)
   install(FILES ${TQ_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# Debian's documentation files: copyright, a compressed changelog, the data credits.
+# Debian's documentation files: copyright, a compressed changelog (changelog.gz, as the
+# package is native), the data credits.
 string(TIMESTAMP TQ_BUILD_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${TQ_LINUX}/changelog.Debian.in ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
 if(TQ_GZIP)
@@ -66,7 +67,8 @@ if(TQ_GZIP)
             > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
     DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian VERBATIM)
   add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${TQ_DOC_DIR})
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${TQ_DOC_DIR}
+          RENAME changelog.gz)
 endif()
 install(FILES ${TQ_LINUX}/copyright ${CMAKE_SOURCE_DIR}/data/CREDITS.md DESTINATION ${TQ_DOC_DIR})
 
@@ -76,14 +78,13 @@ set(CPACK_PACKAGE_NAME tiaoqiong)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TQ_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "passes and Sun and Moon transits of the Chinese space station")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "passes and Sun and Moon transits of the Chinese space station
- Tiaoqiong (眺穹) predicts the Chinese space station as seen from one
- observation site: its visible passes over the next ten days, and its
- transits across the Sun and the Moon timed to a hundredth of a second,
- with the ground line from which a transit is central. It draws a live
- world map and sky chart and saves forecast pictures. The window is in
- Chinese; tiaoqiong-cli gives the same lists to scripts.")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tiaoqiong (眺穹) predicts the Chinese space station as seen from one
+observation site: its visible passes over the next ten days, and its
+transits across the Sun and the Moon timed to a hundredth of a second,
+with the ground line from which a transit is central. It draws a live
+world map and sky chart and saves forecast pictures. The window is in
+Chinese; tiaoqiong-cli gives the same lists to scripts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
