@@ -13,14 +13,15 @@ struct SiteOption {
 };
 
 struct GlobalOptions {
-    std::string tleFile;            // --tle FILE
-    std::optional<SiteOption> site; // --site LON,LAT[,ALT_KM]
-    std::optional<int> zoneHours;   // --zone H
-    bool csv = false;               // --csv
-    std::string dataDir;            // --data DIR (default: the program's folder)
-    std::optional<int> target;      // --target N
-    std::string start;              // --start TIME (local)
-    std::string programDir;         // folder of the running executable
+    std::string tleFile;                 // --tle FILE
+    std::optional<SiteOption> site;      // --site LON,LAT[,ALT_KM]
+    std::optional<std::string> siteName; // --site-name TEXT (at most 99 GBK bytes)
+    std::optional<int> zoneHours;        // --zone H
+    bool csv = false;                    // --csv
+    std::string dataDir;                 // --data DIR (default: the program's folder)
+    std::optional<int> target;           // --target N
+    std::string start;                   // --start TIME (local)
+    std::string programDir;              // folder of the running executable
     std::string userDir;  // where files are written: --data, beside the program or the user's
     std::string shareDir; // the shipped read-only files
 };

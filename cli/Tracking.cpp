@@ -42,7 +42,10 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
         state.siteLongitude = options.site->lonDeg;
         state.siteLatitude = options.site->latDeg;
         state.siteAltitude = options.site->altKm;
+        // The name in set.dat belongs to the saved site, not to this one.
+        state.siteCity.clear();
     }
+    if (options.siteName) state.siteCity = *options.siteName;
     if (options.zoneHours) state.zoneHours = *options.zoneHours;
     try {
         tracking::BuildTrackingObjects(state);

@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "platform/DataFolder.h"
+#include "platform/Gbk.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -51,10 +52,13 @@ std::string DataFolderProblemText(const platform::DataFolders& folders)
 
 void PrintUsage(FILE* to)
 {
-    std::fprintf(to,
-                 "usage: tiaoqiong-cli [--tle FILE] [--site LON,LAT[,ALT_KM]] [--zone H] [--csv]\n"
-                 "                     [--data DIR] [--target N] [--start TIME] COMMAND ...\n"
-                 "TIME is local time \"yyyy/M/d H:mm:ss\" (optionally .zzz).\ncommands:\n");
+    std::fprintf(
+        to, "usage: tiaoqiong-cli [--tle FILE] [--site LON,LAT[,ALT_KM]] [--site-name TEXT] "
+            "[--zone H]\n"
+            "                     [--csv] [--data DIR] [--target N] [--start TIME] COMMAND ...\n"
+            "A global option given twice takes its last value. With --site and no --site-name\n"
+            "the site has no name.\n"
+            "TIME is local time \"yyyy/M/d H:mm:ss\" (optionally .zzz).\ncommands:\n");
     for (const auto& [name, c] : Commands()) std::fprintf(to, "  %s\n", c.usage);
 }
 
@@ -140,8 +144,19 @@ int main(int argc, char** argv)
             PrintUsage(stdout);
             return 0;
         }
-        if (auto v = TakeOption(args, "--tle")) g.tleFile = *v;
-        if (auto v = TakeOption(args, "--site")) {
+        // A global option given twice counts once, with its last value, as in most programs.
+        auto takeLast = [&args](const char* name) {
+            std::optional<std::string> last;
+            while (auto v = TakeOption(args, name)) last = std::move(v);
+            return last;
+        };
+        auto takeFlag = [&args](const char* name) {
+            bool seen = false;
+            while (TakeFlag(args, name)) seen = true;
+            return seen;
+        };
+        if (auto v = takeLast("--tle")) g.tleFile = *v;
+        if (auto v = takeLast("--site")) {
             const auto parts = SplitCommas(*v);
             if (parts.size() < 2 || parts.size() > 3)
                 throw UsageError("--site needs LON,LAT[,ALT_KM]");
@@ -154,15 +169,21 @@ int main(int argc, char** argv)
                     "--site longitude must lie in [-180, 180] and latitude in [-90, 90]");
             g.site = s;
         }
-        if (auto v = TakeOption(args, "--zone")) {
+        if (auto v = takeLast("--site-name")) {
+            if (std::any_of(v->begin(), v->end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+                throw UsageError("--site-name must not hold control characters");
+            g.siteName = platform::CutUtf8AsGbk(*v, 99);
+        }
+        if (auto v = takeLast("--zone")) {
             g.zoneHours = ParseInteger(*v, "--zone");
             if (*g.zoneHours < -12 || *g.zoneHours > 14)
                 throw UsageError("--zone must lie in [-12, 14]");
         }
-        g.csv = TakeFlag(args, "--csv");
-        if (auto v = TakeOption(args, "--data")) g.dataDir = *v;
-        if (auto v = TakeOption(args, "--target")) g.target = ParseInteger(*v, "--target");
-        if (auto v = TakeOption(args, "--start")) g.start = *v;
+        g.csv = takeFlag("--csv");
+        if (auto v = takeLast("--data")) g.dataDir = *v;
+        if (auto v = takeLast("--target")) g.target = ParseInteger(*v, "--target");
+        if (auto v = takeLast("--start")) g.start = *v;
         const platform::DataFolders folders = platform::FindDataFolders(g.programDir, g.dataDir);
         if (folders.problem != platform::DataFolders::Problem::None)
             std::fprintf(stderr, "tiaoqiong-cli: warning: %s\n",
