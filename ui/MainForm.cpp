@@ -405,7 +405,6 @@ void TMainForm::HandleMessage(int message, long long wParam)
 
 void TMainForm::RecomputeMessage()
 {
-    ShowListControls(view::ListKind::Passes);
     Button11Click();
     Button6Click();
     Timer1->start();

@@ -203,8 +203,8 @@ private:
     void SelectWholeRow(int row);
     void StartNoticeFetch();
 
-    void TransitList(bool solar);
-    void NearbyList(bool solar);
+    // Searches the rows of a list from the present moment and shows them.
+    void SearchList(view::ListKind kind);
     void ShowListControls(view::ListKind kind);
     void ShowRows(view::ListKind kind, const predict::Grid& grid);
     void FillGrid(const predict::Grid& grid);

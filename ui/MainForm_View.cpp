@@ -191,87 +191,67 @@ void TMainForm::ShowRows(view::ListKind kind, const predict::Grid& grid)
 
 void TMainForm::Button6Click()
 {
-    if (searchRunning_) return;
-    const double start = LocalValue(session.Displayed());
-    eventList.Clear();
-    predict::Grid grid;
-    Guarded("passes", [&] {
-        if (!HasObjects()) throw std::runtime_error("no element set");
-        auto c = predict::ContextOf(state);
-        predict::PassSearch(c, start, eventList, state.onlyVisible);
-        grid = predict::PassListCells(c, eventList, state.onlyVisible);
-    });
-    ShowRows(view::ListKind::Passes, grid);
+    SearchList(view::ListKind::Passes);
 }
 
 void TMainForm::SpeedButton3Click()
 {
     if (searchRunning_) return;
-    ShowListControls(view::ListKind::Passes);
     Button11Click();
     Button6Click();
 }
 
 void TMainForm::SpeedButton1Click()
 {
-    TransitList(true);
+    SearchList(view::ListKind::SolarTransits);
 }
 
 void TMainForm::SpeedButton2Click()
 {
-    TransitList(false);
-}
-
-void TMainForm::TransitList(bool solar)
-{
-    if (searchRunning_) return;
-    const auto kind = solar ? view::ListKind::SolarTransits : view::ListKind::LunarTransits;
-    ShowListControls(kind);
-    GoLive();
-    const double start = LocalValue(session.Displayed());
-    const auto body = solar ? predict::TransitBody::Sun : predict::TransitBody::Moon;
-    eventList.Clear();
-    predict::Grid grid;
-    Guarded("transits", [&] {
-        if (!HasObjects()) throw std::runtime_error("no element set");
-        auto c = predict::ContextOf(state);
-        predict::TransitSearch(c, body, start, eventList);
-        grid = predict::TransitListCells(c, body, eventList);
-    });
-    ShowRows(kind, grid);
+    SearchList(view::ListKind::LunarTransits);
 }
 
 void TMainForm::Button15Click()
 {
-    NearbyList(true);
+    SearchList(view::ListKind::SolarNearby);
 }
 
 void TMainForm::Button7Click()
 {
-    NearbyList(false);
+    SearchList(view::ListKind::LunarNearby);
 }
 
-void TMainForm::NearbyList(bool solar)
+void TMainForm::SearchList(view::ListKind kind)
 {
     if (searchRunning_) return;
     // The progress dialog lets pending messages through; a second list command, a row
-    // selection or a finished download arriving meanwhile must not run inside this search.
+    // selection or a finished download arriving meanwhile must not run inside the search.
     searchRunning_ = true;
-    const auto kind = solar ? view::ListKind::SolarNearby : view::ListKind::LunarNearby;
     ShowListControls(kind);
     GoLive();
     const double start = LocalValue(session.Displayed());
-    const auto body = solar ? predict::TransitBody::Sun : predict::TransitBody::Moon;
+    const auto body = view::IsSolar(kind) ? predict::TransitBody::Sun : predict::TransitBody::Moon;
+    const char* what = kind == view::ListKind::Passes ? "passes"
+                       : view::IsNearby(kind)         ? "nearby"
+                                                      : "transits";
     eventList.Clear();
     predict::Grid grid;
-    Guarded("nearby", [&] {
+    Guarded(what, [&] {
         if (!HasObjects()) throw std::runtime_error("no element set");
         auto c = predict::ContextOf(state);
-        RunWithProgress([&](predict::Progress& progress) {
-            predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm,
-                                    centreLine, eventList, progress);
-        });
-        grid = predict::NearbyListCells(c, body, eventList);
+        if (kind == view::ListKind::Passes) {
+            predict::PassSearch(c, start, eventList, state.onlyVisible);
+            grid = predict::PassListCells(c, eventList, state.onlyVisible);
+        } else if (view::IsNearby(kind)) {
+            RunWithProgress([&](predict::Progress& progress) {
+                predict::NearbyTransits(c, body, start, predict::kSearchDays,
+                                        predict::kNearbyRadiusKm, centreLine, eventList, progress);
+            });
+            grid = predict::NearbyListCells(c, body, eventList);
+        } else {
+            predict::TransitSearch(c, body, start, eventList);
+            grid = predict::TransitListCells(c, body, eventList);
+        }
     });
     searchRunning_ = false;
     ShowRows(kind, grid);
@@ -304,10 +284,11 @@ void TMainForm::RowSelected(int r)
     case view::RowAction::None:
         return;
     case view::RowAction::NearbySearch:
-        NearbyList(view::IsSolar(list));
+        SearchList(view::IsSolar(list) ? view::ListKind::SolarNearby : view::ListKind::LunarNearby);
         return;
     case view::RowAction::SiteTransits:
-        TransitList(view::IsSolar(list));
+        SearchList(view::IsSolar(list) ? view::ListKind::SolarTransits
+                                       : view::ListKind::LunarTransits);
         return;
     case view::RowAction::Replay:
         break;
