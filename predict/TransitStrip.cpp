@@ -269,6 +269,55 @@ double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms)
     return Bound(strip.timeShiftS, rms);
 }
 
+ChaserNumbers ChaserNumbersAt(orbit::SGP4& sgp4, TransitBody body,
+                              const orbit::GeodeticPoint& observer, const orbit::DateTime& nearUtc)
+{
+    ChaserNumbers n;
+    n.strip = StripAt(sgp4, body, observer, nearUtc);
+    n.ageDays = (nearUtc - sgp4.Elements().epoch).TotalSeconds() / 86400.0;
+    n.rms = ElementErrorAt(n.ageDays);
+    if (n.strip.valid && n.rms) {
+        n.timeUncertaintyS = TimeUncertaintyS(n.strip, *n.rms);
+        n.lineUncertaintyKm = LineUncertaintyKm(n.strip, *n.rms);
+    }
+    return n;
+}
+
+namespace {
+
+std::string Decimal(double v, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+// One decimal below 10, whole numbers from there (rounded).
+std::string Amount(double v)
+{
+    return v < 9.95 ? Decimal(v, 1) : Decimal(v, 0);
+}
+
+} // namespace
+
+std::string UncertaintyText(const ChaserNumbers& n)
+{
+    if (!n.strip.valid) return "";
+    const std::string width = "带宽" + Amount(n.strip.WidthKm()) + "公里";
+    if (!n.rms)
+        return "轨道根数超过" + Decimal(kElementAgeLimitDays, 0) + "天，误差很大 " + width;
+    return "时刻误差约±" + Amount(n.timeUncertaintyS) + "秒 中心线误差约±" +
+           Amount(n.lineUncertaintyKm) + "公里 " + width;
+}
+
+std::string SiteOffsetText(const TransitStrip& strip)
+{
+    if (!strip.valid) return "";
+    if (strip.offsetKm < 0.05) return "本地在中心线上";
+    return "本地在中心线" + CompassPoint(strip.offsetAzimuth + orbit::kPi) + Amount(strip.offsetKm) +
+           "公里";
+}
+
 std::string CompassPoint(double azimuthRad)
 {
     static const char* const kPoints[16] = {
@@ -280,12 +329,7 @@ std::string CompassPoint(double azimuthRad)
 
 std::string DirectionDistanceText(double azimuthRad, double distanceKm)
 {
-    char number[32];
-    if (distanceKm < 9.95)
-        std::snprintf(number, sizeof number, "%.1f", distanceKm);
-    else
-        std::snprintf(number, sizeof number, "%.0f", distanceKm);
-    return CompassPoint(azimuthRad) + " " + number + "km";
+    return CompassPoint(azimuthRad) + " " + Amount(distanceKm) + "km";
 }
 
 double BearingRad(double lon1Deg, double lat1Deg, double lon2Deg, double lat2Deg)

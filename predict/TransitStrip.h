@@ -11,6 +11,7 @@
 #include "predict/ElementAge.h"
 #include "predict/TransitSearch.h"
 
+#include <optional>
 #include <string>
 
 namespace predict {
@@ -45,6 +46,24 @@ TransitStrip StripAt(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticP
 // across its direction (km) and the closest approach in time (s).
 double LineUncertaintyKm(const TransitStrip& strip, const PositionErrorRms& rms);
 double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms);
+
+// What a transit chaser reads first about one event: the strip at the observer, and the
+// bounds from the element set's age at the event (none past 7 days: "误差很大").
+struct ChaserNumbers {
+    TransitStrip strip;
+    double ageDays = 0;
+    std::optional<PositionErrorRms> rms;
+    double timeUncertaintyS = 0; // about 95%, when rms is known
+    double lineUncertaintyKm = 0;
+};
+ChaserNumbers ChaserNumbersAt(orbit::SGP4& sgp4, TransitBody body,
+                              const orbit::GeodeticPoint& observer, const orbit::DateTime& nearUtc);
+
+// "时刻误差约±0.9秒 中心线误差约±0.4公里 带宽8.1公里"; past 7 days "轨道根数超过7天，误差很大
+// 带宽8.1公里"; empty when the strip is unknown.
+std::string UncertaintyText(const ChaserNumbers& n);
+// "本地在中心线西南12公里" (the site seen from the line), or "本地在中心线上".
+std::string SiteOffsetText(const TransitStrip& strip);
 
 // The 16-point compass in Chinese ("北", "东北偏北", ..., "西北偏西"), the nearest point.
 std::string CompassPoint(double azimuthRad);

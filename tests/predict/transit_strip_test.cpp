@@ -221,3 +221,48 @@ TEST(TransitStrip, CompassAndTexts)
     EXPECT_NEAR(BearingRad(10, 5, 10, 0) / kDeg, 180, 1e-9);
     EXPECT_NEAR(BearingRad(101.76792, 36.63887, 120.654, 28.0178) / kDeg, 113.04, 0.01);
 }
+
+// The chaser's lines: rounded amounts, the site seen from the line, and the age limit.
+TEST(TransitStrip, ChaserTexts)
+{
+    ChaserNumbers n;
+    n.strip.valid = true;
+    n.strip.halfWidthKm = 4.049;
+    n.strip.offsetKm = 12.4;
+    n.strip.offsetAzimuth = 45 * kDeg; // the line lies north-east of the site
+    n.rms = PositionErrorRms{6.5, 0.2, 0.2};
+    n.timeUncertaintyS = 0.949;
+    n.lineUncertaintyKm = 0.36;
+    EXPECT_EQ(UncertaintyText(n), "时刻误差约±0.9秒 中心线误差约±0.4公里 带宽8.1公里");
+    EXPECT_EQ(SiteOffsetText(n.strip), "本地在中心线西南12公里");
+    n.timeUncertaintyS = 12.6;
+    n.strip.offsetKm = 0.04;
+    EXPECT_EQ(UncertaintyText(n), "时刻误差约±13秒 中心线误差约±0.4公里 带宽8.1公里");
+    EXPECT_EQ(SiteOffsetText(n.strip), "本地在中心线上");
+    n.rms.reset();
+    EXPECT_EQ(UncertaintyText(n), "轨道根数超过7天，误差很大 带宽8.1公里");
+    n.strip.valid = false;
+    EXPECT_EQ(UncertaintyText(n), "");
+    EXPECT_EQ(SiteOffsetText(n.strip), "");
+}
+
+// On the reference transit, three days after the epoch of its set: seconds and hundreds of
+// metres, and nothing once the set is older than a week.
+TEST(TransitStrip, ChaserNumbersFollowTheAgeOfTheSet)
+{
+    const auto site = reference::Load("xining_line");
+    reference::Station station(site);
+    const orbit::DateTime mid = reference::ParseIso("2026-09-21T02:59:30.596Z");
+    const ChaserNumbers n =
+        ChaserNumbersAt(*station.state.sgp4, TransitBody::Sun, SitePoint(site), mid);
+    ASSERT_TRUE(n.strip.valid && n.rms);
+    EXPECT_NEAR(n.ageDays, 2.83, 0.01);
+    EXPECT_GT(n.timeUncertaintyS, 1.0);
+    EXPECT_LT(n.timeUncertaintyS, 10.0);
+    EXPECT_GT(n.lineUncertaintyKm, 0.1);
+    EXPECT_LT(n.lineUncertaintyKm, 3.0);
+    std::printf("%s | %s\n", UncertaintyText(n).c_str(), SiteOffsetText(n.strip).c_str());
+    const ChaserNumbers late = ChaserNumbersAt(*station.state.sgp4, TransitBody::Sun,
+                                               SitePoint(site), mid.AddDays(8));
+    EXPECT_FALSE(late.rms.has_value());
+}
