@@ -327,6 +327,11 @@ std::string CompassPoint(double azimuthRad)
     return kPoints[int(std::floor(sectors + 0.5)) % 16];
 }
 
+std::string PassDirectionText(double riseAzimuthRad, double setAzimuthRad)
+{
+    return CompassPoint(riseAzimuthRad) + "升起 → " + CompassPoint(setAzimuthRad) + "落下";
+}
+
 std::string DirectionDistanceText(double azimuthRad, double distanceKm)
 {
     return CompassPoint(azimuthRad) + " " + Amount(distanceKm) + "km";

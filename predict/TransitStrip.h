@@ -67,6 +67,8 @@ std::string SiteOffsetText(const TransitStrip& strip);
 
 // The 16-point compass in Chinese ("北", "东北偏北", ..., "西北偏西"), the nearest point.
 std::string CompassPoint(double azimuthRad);
+// The pass picture's directions: "西北偏西升起 → 东南落下".
+std::string PassDirectionText(double riseAzimuthRad, double setAzimuthRad);
 // "东北 12km": compass point and distance; one decimal below 10 km, whole km from there.
 std::string DirectionDistanceText(double azimuthRad, double distanceKm);
 

@@ -214,6 +214,7 @@ TEST(TransitStrip, CompassAndTexts)
     EXPECT_EQ(DirectionDistanceText(45 * kDeg, 12.4), "东北 12km");
     EXPECT_EQ(DirectionDistanceText(225 * kDeg, 2.46), "西南 2.5km");
     EXPECT_EQ(DirectionDistanceText(0, 9.96), "北 10km");
+    EXPECT_EQ(PassDirectionText(292.5 * kDeg, 135 * kDeg), "西北偏西升起 → 东南落下");
     // Bearings on the sphere: east along the equator, north along a meridian, and Xining to
     // Wenzhou (113.04 degrees by hand with the same spherical formula).
     EXPECT_NEAR(BearingRad(10, 0, 11, 0) / kDeg, 90, 1e-9);
