@@ -4,7 +4,6 @@
 #include "orbit/Angles.h"
 #include "orbit/Observer.h"
 #include "predict/PassSearch.h"
-#include "predict/SearchContext.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,11 +79,11 @@ struct Scene {
 class SceneMaker {
 public:
     SceneMaker(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer)
-        : sgp4_(sgp4), body_(body), point_(observer), observer_(observer),
-          context_{sgp4, observer_,
-                   astro::Site{orbit::RadiansToDegrees(observer.longitude),
-                               orbit::RadiansToDegrees(observer.latitude), observer.altitude, 0}}
+        : sgp4_(sgp4), body_(body), point_(observer)
     {
+        site_.longitudeDeg = orbit::RadiansToDegrees(observer.longitude);
+        site_.latitudeDeg = orbit::RadiansToDegrees(observer.latitude);
+        site_.altitudeKm = observer.altitude;
     }
 
     Scene At(const orbit::DateTime& utc) const
@@ -93,12 +92,15 @@ public:
         s.inertial = sgp4_.FindPosition(utc);
         const orbit::InertialState site = orbit::SiteInertialState(point_, utc);
         s.station = EnuFrame(point_, utc)(s.inertial.position - site.position);
-        double az, alt;
-        BodyAzimuthAltitude(context_, body_, utc, az, alt);
-        const double distance =
-            body_ == TransitBody::Sun
-                ? double(astro::SunEquatorial(utc, 10).distance) * kAstronomicalUnitKm
-                : double(astro::MoonTopocentric(utc, 10, context_.site).distance);
+        // The body as the transit search takes it (north-based azimuth), with its distance.
+        astro::SphericalPosition eq = body_ == TransitBody::Sun
+                                          ? astro::SunEquatorial(utc, 10)
+                                          : astro::MoonTopocentric(utc, 10, site_);
+        const astro::SphericalPosition h = astro::BodyHorizontal(utc, eq, site_);
+        const double az = double(h.angle1 + astro::kPi), alt = double(h.angle2);
+        const double distance = body_ == TransitBody::Sun
+                                    ? double(eq.distance) * kAstronomicalUnitKm
+                                    : double(eq.distance);
         s.body = Scaled(SpaceVector(std::sin(az) * std::cos(alt), std::cos(az) * std::cos(alt),
                                     std::sin(alt)),
                         distance);
@@ -110,8 +112,7 @@ private:
     orbit::SGP4& sgp4_;
     TransitBody body_;
     orbit::GeodeticPoint point_;
-    orbit::Observer observer_;
-    SearchContext context_;
+    astro::Site site_;
 };
 
 constexpr double kHalfStepS = 0.5;    // central differences in time
