@@ -113,8 +113,12 @@ JsonWriter& JsonWriter::Number(std::string_view text)
 JsonWriter& JsonWriter::Number(double value)
 {
     if (!std::isfinite(value)) return Null();
+    // The shortest text that reads back as the same number: 36.63887, not 36.638869999999997.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", value);
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
     Separate();
     out_ += buf;
     return *this;

@@ -47,9 +47,10 @@ TEST(Json, NestsEscapesAndRefusesWhatIsNoNumber)
     platform::JsonWriter w;
     w.BeginObject().Key("a").String("x\"\\\n\x01y").Key("n").BeginArray();
     for (const char* t : {"1.50", "-0.25", "", "nan", "+1", "1e3"}) w.Number(t);
+    w.Number(36.63887).Number(0.1 + 0.2);
     w.EndArray().Key("b").Bool(true).Key("o").BeginObject().EndObject().EndObject();
     EXPECT_EQ(w.Text(),
-              R"({"a":"x\"\\\n\u0001y","n":[1.50,-0.25,null,null,null,1e3],"b":true,"o":{}})");
+              R"({"a":"x\"\\\n\u0001y","n":[1.50,-0.25,null,null,null,1e3,36.63887,0.30000000000000004],"b":true,"o":{}})");
 }
 
 } // namespace
