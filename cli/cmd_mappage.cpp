@@ -54,7 +54,8 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
     settings.site = {state.siteLongitude, state.siteLatitude};
     settings.kind = kind;
     settings.webAddress = TQ_WEB_ADDRESS;
-    for (const auto& problem : mappages::ApplyMapSettingsFile(cli::DataDir(options), settings.tiles))
+    for (const auto& problem :
+         mappages::ApplyMapSettingsFile(cli::DataDir(options), settings.tiles))
         std::fprintf(stderr, "tiaoqiong-cli: %s\n", problem.c_str());
     const double start = cli::StartTime(options);
 
@@ -64,12 +65,11 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
 
     if (overview) {
         std::optional<mappages::PageResult> result;
-        const bool traced =
-            predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm,
-                                    line, list, progress, [&](const predict::CentreLine& points) {
-                                        result = mappages::WriteOverviewMap(points, start,
-                                                                            *out, settings);
-                                    });
+        const bool traced = predict::NearbyTransits(
+            c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line, list, progress,
+            [&](const predict::CentreLine& points) {
+                result = mappages::WriteOverviewMap(points, start, *out, settings);
+            });
         if (!traced || !result)
             return Report(mappages::PageResult::NothingWritten, *out,
                           "no crossing passes within 300 km of the site");

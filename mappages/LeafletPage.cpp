@@ -307,8 +307,8 @@ std::vector<std::string> LeafletPageLines(const LeafletPage& page)
                  kLeafletStyle,
                  "</style>",
                  "<style>",
-                 std::string("html, body {height: 100%; margin: 0; font-family: ") +
-                     kFontFamilies + ";}",
+                 std::string("html, body {height: 100%; margin: 0; font-family: ") + kFontFamilies +
+                     ";}",
                  "body {display: flex; flex-direction: column;}",
                  "#bar {padding: 6px 10px; font-size: 14px; line-height: 24px; color: #0000FF; "
                  "font-weight: bold;}",

@@ -55,18 +55,16 @@ std::vector<std::string> ApplyMapSettingsFile(const std::filesystem::path& dataF
         const std::string where =
             std::string(kMapSettingsFile) + " 第" + std::to_string(i + 1) + "行: ";
         const size_t eq = line.find('=');
-        const std::string_view key = eq == std::string_view::npos
-                                         ? std::string_view()
-                                         : platform::Trim(line.substr(0, eq));
+        const std::string_view key =
+            eq == std::string_view::npos ? std::string_view() : platform::Trim(line.substr(0, eq));
         const std::string_view value =
             eq == std::string_view::npos ? std::string_view() : platform::Trim(line.substr(eq + 1));
         if (key == "tiles") {
             if (UsableTileTemplate(value))
                 read.urlTemplate = std::string(value);
             else
-                problems.push_back(where +
-                                   "瓦片地址须以 http:// 或 https:// 开头并含 {z} {x} {y}, "
-                                   "已忽略");
+                problems.push_back(where + "瓦片地址须以 http:// 或 https:// 开头并含 {z} {x} {y}, "
+                                           "已忽略");
         } else if (key == "attribution") {
             read.attribution = std::string(value);
         } else {

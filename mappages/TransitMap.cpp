@@ -99,8 +99,7 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
             "<html lang=\"zh-CN\">",
             "<head>",
             "    <meta charset=\"utf-8\">",
-            "    <title>" + CharRefs(platform::HtmlEscape(CrossingTitle(kind, time))) +
-                "</title>",
+            "    <title>" + CharRefs(platform::HtmlEscape(CrossingTitle(kind, time))) + "</title>",
             "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
             "    <meta name=\"viewport\" content=\"initial-scale=1.0, user-scalable=no\">",
             "    <meta http-equiv=\"X-UA-Compatible\" content=\"IE=Edge\">",
@@ -330,7 +329,8 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
             "<html>",
             "<head>",
             "    <meta charset=\"UTF-8\"/>",
-            "    <title>" + CharRefs(platform::HtmlEscape(OverviewTitle(settings.kind, searchStart))) +
+            "    <title>" +
+                CharRefs(platform::HtmlEscape(OverviewTitle(settings.kind, searchStart))) +
                 "</title>",
             std::string("    <script type=\"text/javascript\" src=\"") + kOverviewScript +
                 "?v=4.0&tk=" + platform::HtmlEscape(settings.overviewMapKey) + "\"></script>",

@@ -269,7 +269,8 @@ TEST(CrossingPage, IndexesOfACrossingInsideTheLine)
     CentreLine line;
     AddRun(line, 5, Start());
     AddRun(line, 11, Start() + 600 * kSecond, 100.0, 30.0, 0.25);
-    const auto lines = mappages::CrossingPageLines(line, 5, 16, Start(), Provider(TransitKind::Lunar));
+    const auto lines =
+        mappages::CrossingPageLines(line, 5, 16, Start(), Provider(TransitKind::Lunar));
     const std::string page = Join(lines);
 
     EXPECT_NE(page.find("var circle5  = new BMapGL.Circle(data.points[0], 2,"), std::string::npos);
@@ -329,7 +330,9 @@ TEST(Pages, ScriptsAreValidJavaScript)
         {"twenty points",
          Join(mappages::CrossingPageLines(wrapped, 11, 31, Start(), Provider(TransitKind::Solar)))},
         {"overview", Join(mappages::OverviewPageLines(wrapped, Start(), Provider()))},
-        {"odd address", Join(mappages::CrossingPageLines(wrapped, 1, 11, Start(), Provider(TransitKind::Solar, "http://x.test/a\"b</script>\\")))},
+        {"odd address", Join(mappages::CrossingPageLines(
+                            wrapped, 1, 11, Start(),
+                            Provider(TransitKind::Solar, "http://x.test/a\"b</script>\\")))},
     };
     std::string complaint;
     ASSERT_FALSE(ScriptParses("var a = [1,2", dir.path(), complaint)) << "the check itself";
@@ -467,9 +470,9 @@ TEST(WriteMaps, ChoosesTheCrossingAtTheTimeAndWritesUtf8)
     EXPECT_EQ(bytes.substr(bytes.size() - 11), "</script>\r\n");
 
     // Points less than 10 s apart belong to one crossing, found from any of its points.
-    ASSERT_EQ(mappages::WriteCrossingMap(line, Start() + 3 * kSecond, path,
-                                         Provider(TransitKind::Lunar)),
-              PageResult::Written);
+    ASSERT_EQ(
+        mappages::WriteCrossingMap(line, Start() + 3 * kSecond, path, Provider(TransitKind::Lunar)),
+        PageResult::Written);
     bytes = ReadFile(path);
     EXPECT_NE(bytes.find("var jindu_s=[110,110.05,110.1,110.15,111,111.05,111.1,111.15,111.2];"),
               std::string::npos);
@@ -573,10 +576,10 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
     // An existing folder is fine, and the page can be written there.
     CentreLine line;
     AddRun(line, 3, day - 0.01);
-    EXPECT_EQ(mappages::WriteCrossingMap(line, day - 0.01,
-                                         mappages::MapPagePath(dir.path().string(), "中国空间站",
-                                                               TransitKind::Lunar, day),
-                                         Keyless(TransitKind::Lunar)),
+    EXPECT_EQ(mappages::WriteCrossingMap(
+                  line, day - 0.01,
+                  mappages::MapPagePath(dir.path().string(), "中国空间站", TransitKind::Lunar, day),
+                  Keyless(TransitKind::Lunar)),
               PageResult::Written);
     EXPECT_TRUE(fs::exists(path));
     // A new account without a documents folder: it is made together with 眺穹/.
