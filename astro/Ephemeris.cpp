@@ -237,9 +237,8 @@ long double GreenwichSiderealHours(int year, int month, long double day)
     return hours;
 }
 
-long double LocalSiderealHours(const orbit::DateTime& time, double zoneHours, double longitudeDeg)
+long double LocalSiderealHours(const orbit::DateTime& ut, double longitudeDeg)
 {
-    const orbit::DateTime ut = time.AddHours(-zoneHours);
     int y, m, d;
     ut.FromTicks(y, m, d);
     const long double second =
@@ -248,9 +247,9 @@ long double LocalSiderealHours(const orbit::DateTime& time, double zoneHours, do
     return SubtractWholeDays(longitudeDeg / 15.0L + GreenwichSiderealHours(y, m, day));
 }
 
-long double LocalSiderealHours(double frameworkDateTime, double zoneHours, double longitudeDeg)
+long double LocalSiderealHours(double utcDateValue, double longitudeDeg)
 {
-    const long double v = (long double)frameworkDateTime - zoneHours / 24.0L;
+    const long double v = utcDateValue;
     // The framework's day 0 is 1899-12-30; its valid range is that of DateTime.
     static const int64_t kDayZero = orbit::DateTime::AbsoluteDays(1899, 12, 30);
     static const int64_t kLastDay = orbit::DateTime::AbsoluteDays(9999, 12, 31);
@@ -313,21 +312,15 @@ SphericalPosition SiteVector(long double latitudeDeg, long double siderealHours,
 SphericalPosition MoonTopocentric(const orbit::DateTime& utc, int termCount, const Site& site)
 {
     const SphericalPosition moon = MoonEquatorial(utc, termCount);
-    const long double theta = LocalSiderealHours(utc, 0, site.longitudeDeg);
+    const long double theta = LocalSiderealHours(utc, site.longitudeDeg);
     return SphericalDifference(moon, SiteVector(site.latitudeDeg, theta, site.altitudeKm));
 }
 
 SphericalPosition BodyHorizontal(const orbit::DateTime& utc, const SphericalPosition& equatorial,
                                  const Site& site)
 {
-    return HorizontalFromEquatorial(LocalSiderealHours(utc, 0, site.longitudeDeg), site.latitudeDeg,
+    return HorizontalFromEquatorial(LocalSiderealHours(utc, site.longitudeDeg), site.latitudeDeg,
                                     equatorial);
-}
-
-SphericalPosition SunHorizontalLocal(const orbit::DateTime& local, int termCount, const Site& site)
-{
-    const orbit::DateTime utc = local.AddHours(-site.zoneHours);
-    return BodyHorizontal(utc, SunEquatorial(utc, termCount), site);
 }
 
 SphericalPosition PlanetLightTime(int body, long double T, int termCount)

@@ -35,7 +35,6 @@ struct Site {
     double longitudeDeg = 0; // east positive
     double latitudeDeg = 0;  // geodetic, north positive
     double altitudeKm = 0;
-    int zoneHours = 0; // local time = UTC + zoneHours
 };
 
 enum Body { kEarth = 0, kMercury, kVenus, kMars, kJupiter, kSaturn, kUranus, kNeptune };
@@ -64,11 +63,12 @@ SphericalPosition EclipticToEquatorial(const SphericalPosition& ecliptic);
 long double JulianDayFromCalendar(int year, int month, long double day);
 // Greenwich mean sidereal time in hours, [0, 24), for a UT day with fraction.
 long double GreenwichSiderealHours(int year, int month, long double day);
-// Local mean sidereal time in hours of a time given in zone time; a western longitude can
-// give a negative value, which callers use unchanged.
-long double LocalSiderealHours(const orbit::DateTime& time, double zoneHours, double longitudeDeg);
-// The same for a framework date-time value (days since 1899-12-30, zone time).
-long double LocalSiderealHours(double frameworkDateTime, double zoneHours, double longitudeDeg);
+// Local mean sidereal time in hours at a UTC instant; a western longitude can give a
+// negative value, which callers use unchanged.
+long double LocalSiderealHours(const orbit::DateTime& utc, double longitudeDeg);
+// The same for a date value (days since 1899-12-30) that holds UTC; NaN outside the
+// calendar.
+long double LocalSiderealHours(double utcDateValue, double longitudeDeg);
 
 // (azimuth from south through west in (-pi, pi], altitude, r). Add pi for a north azimuth.
 SphericalPosition HorizontalFromEquatorial(long double siderealHours, long double latitudeDeg,
@@ -90,7 +90,6 @@ SphericalPosition SiteVector(long double latitudeDeg, long double siderealHours,
 // (azimuth from south, altitude, distance) of an equatorial position for the site.
 SphericalPosition BodyHorizontal(const orbit::DateTime& utc, const SphericalPosition& equatorial,
                                  const Site& site);
-SphericalPosition SunHorizontalLocal(const orbit::DateTime& local, int termCount, const Site& site);
 
 // Heliocentric (lon in [0, 2 pi), lat, AU) at the light-retarded time.
 SphericalPosition PlanetLightTime(int body, long double T, int termCount);

@@ -4,7 +4,7 @@
 
 namespace {
 
-const astro::Site kSite{120, 28, 0.1, 8};
+const astro::Site kSite{120, 28, 0.1};
 
 // Steps of about a second from a fixed instant, so that no call repeats the previous one.
 orbit::DateTime Instant(int64_t i)

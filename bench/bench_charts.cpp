@@ -26,14 +26,14 @@ struct Scene {
     charts::StarCatalog catalog;
     charts::SkyChart sky;
     charts::ChartState* state = nullptr;
-    predict::EventList list;
+    predict::EventLists list;
     Scene()
     {
         tracking.tleLine1 = "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990";
         tracking.tleLine2 = "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
         tracking.siteLongitude = 120;
         tracking.siteLatitude = 28;
-        tracking.zoneHours = 8;
+        tracking.zone = orbit::Zone::Fixed(8 * 60);
         tracking::BuildTrackingObjects(tracking);
         charts::LoadStarCatalog(kData / "xs.dat", catalog);
         sky = charts::BuildSkyChart(kData / "xzcn.dat", kData / "zx.dat", catalog);
@@ -84,18 +84,18 @@ BENCHMARK(BM_WorldMapOnly)->Unit(benchmark::kMillisecond);
 void BM_TransitReplayTick(benchmark::State& bs)
 {
     Scene scene;
-    predict::EventRecord& r = scene.list.records[0];
-    r.startTime = Local(2026, 9, 23, 7, 28, 26, 380);
-    r.peakTime = Local(2026, 9, 23, 7, 28, 27, 80);
-    r.endTime = Local(2026, 9, 23, 7, 28, 27, 780);
-    scene.list.count = 1;
+    predict::TransitEvent& r = scene.list.transits.emplace_back();
+    r.start = orbit::DateTime(2026, 9, 22, 23, 28, 26, 380000);
+    r.middle = orbit::DateTime(2026, 9, 22, 23, 28, 27, 80000);
+    r.end = orbit::DateTime(2026, 9, 22, 23, 28, 27, 780000);
+    const double middle = Local(2026, 9, 23, 7, 28, 27, 80);
     scene.state->viewMode = charts::kSolarReplay;
     scene.state->listKind = charts::ListKind::Solar;
     scene.state->selectedRow = 0;
     platform::Bitmap32 picture(charts::kPictureWidth, charts::kPictureHeight);
     platform::Canvas canvas(picture);
     for (auto _ : bs) {
-        charts::DrawPictureArea(canvas, r.peakTime, *scene.state);
+        charts::DrawPictureArea(canvas, middle, *scene.state);
         benchmark::DoNotOptimize(picture.ScanLine(0));
     }
     bs.counters["points"] = double(scene.state->track.size());

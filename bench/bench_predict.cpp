@@ -18,21 +18,17 @@ struct Fixture {
     {
         state.tleLine1 = kLine1;
         state.tleLine2 = kLine2;
-        state.zoneHours = 8;
         tracking::BuildTrackingObjects(state);
     }
 };
 
-const orbit::DateTime kStartLocal(2026, 9, 18, 20, 0, 0);
+const orbit::DateTime kStart(2026, 9, 18, 12, 0, 0);
 
 void BM_PassSearch(benchmark::State& st)
 {
     Fixture f;
     auto c = predict::ContextOf(f.state);
-    predict::SearchRecord list[predict::kEventCapacity];
-    for (auto _ : st)
-        benchmark::DoNotOptimize(
-            predict::PassSearch(c, kStartLocal, list, predict::kEventCapacity, 10, false));
+    for (auto _ : st) benchmark::DoNotOptimize(predict::PassSearch(c, kStart, 10, false));
 }
 BENCHMARK(BM_PassSearch)->Unit(benchmark::kMillisecond);
 
@@ -42,14 +38,11 @@ void BM_TransitSearch(benchmark::State& st)
     Fixture f;
     auto c = predict::ContextOf(f.state);
     const auto body = st.range(0) ? predict::TransitBody::Moon : predict::TransitBody::Sun;
-    predict::SearchRecord list[predict::kEventCapacity];
     for (auto _ : st) {
         if (Plain)
-            benchmark::DoNotOptimize(predict::TransitSearchPlain(c, body, kStartLocal, list,
-                                                                 predict::kEventCapacity, 10));
+            benchmark::DoNotOptimize(predict::TransitSearchPlain(c, body, kStart, 10));
         else
-            benchmark::DoNotOptimize(
-                predict::TransitSearch(c, body, kStartLocal, list, predict::kEventCapacity, 10));
+            benchmark::DoNotOptimize(predict::TransitSearch(c, body, kStart, 10));
     }
 }
 BENCHMARK_TEMPLATE(BM_TransitSearch, false)
@@ -74,10 +67,10 @@ void BM_NearbyTrace(benchmark::State& st)
     predict::NoProgress quiet;
     for (auto _ : st) {
         if (Plain)
-            predict::TraceCentreLinePlain(c, body, kStartLocal, 10, predict::kNearbyRadiusKm, line,
+            predict::TraceCentreLinePlain(c, body, kStart, 10, predict::kNearbyRadiusKm, line,
                                           quiet);
         else
-            predict::TraceCentreLine(c, body, kStartLocal, 10, predict::kNearbyRadiusKm, line,
+            predict::TraceCentreLine(c, body, kStart, 10, predict::kNearbyRadiusKm, line,
                                      quiet);
     }
     st.counters["points"] = double(line.Count());

@@ -10,7 +10,8 @@
 #include "charts/StarData.h"
 #include "platform/Bitmap32.h"
 #include "platform/Canvas.h"
-#include "predict/EventRecord.h"
+#include "orbit/DateTime.h"
+#include "predict/Events.h"
 #include "tracking/TrackingState.h"
 
 namespace charts {
@@ -22,7 +23,7 @@ inline constexpr int kSaveScale = 2;
 inline constexpr int kTrackCapacity = 10000;
 
 // Which list is shown: the pass list ("过境"), or a solar ("凌日") or lunar ("凌月")
-// transit list. A transit list in forecast replay (view mode 1) holds nearby crossings.
+// transit list. A transit list in forecast replay (view mode 1) shows nearby crossings.
 enum class ListKind { Passes, Solar, Lunar };
 
 enum ViewMode { kRealTime = 0, kForecastReplay = 1, kSolarReplay = 2, kLunarReplay = 3 };
@@ -39,11 +40,11 @@ struct ChartState {
     // The catalogue behind the chart; its stars are drawn alone when the figures failed.
     const StarCatalog* catalog = nullptr;
 
-    const predict::EventList* events = nullptr;
+    const predict::EventLists* events = nullptr;
     ListKind listKind = ListKind::Passes;
     int viewMode = kRealTime;
     int selectedRow = -1;
-    double replayTime = 0; // local date value of a transit replay
+    double replayTime = 0; // local date value of a transit replay (the window's clock)
 
     std::string targetName = "中国空间站"; // the chooser's text
     std::string elementDateText;           // the element-date caption
@@ -58,16 +59,39 @@ struct ChartState {
     // Scratch of the track drawing, kept so a tick does not allocate.
     std::vector<platform::Point> track;
 
-    // The row at index, or null for -1 and anything outside the list.
-    const predict::EventRecord* Row(int index) const
+    // The row at index of the list on show, or null for -1, anything outside the list and
+    // a list of another kind.
+    const predict::PassEvent* PassRow(int index) const
     {
-        if (!events || index < 0 || index >= events->count || index >= predict::kEventCapacity)
-            return nullptr;
-        return &events->records[size_t(index)];
+        return listKind == ListKind::Passes && events ? At(events->passes, index) : nullptr;
+    }
+    const predict::TransitEvent* TransitRow(int index) const
+    {
+        return listKind != ListKind::Passes && !NearbyList() && events
+                   ? At(events->transits, index)
+                   : nullptr;
+    }
+    const predict::NearbyCrossing* NearbyRow(int index) const
+    {
+        return NearbyList() && events ? At(events->nearby, index) : nullptr;
+    }
+    bool HasRow(int index) const
+    {
+        return PassRow(index) || TransitRow(index) || NearbyRow(index);
     }
     // A row of a nearby-transit list is replayed in forecast mode from a transit list.
     bool NearbyList() const { return viewMode == kForecastReplay && listKind != ListKind::Passes; }
     double Now() const;
+    // The local date value of a UTC instant in the site's zone (0 for an unset one), and back.
+    double Local(const orbit::DateTime& utc) const;
+    orbit::DateTime Utc(double local) const;
+
+private:
+    template <class T>
+    static const T* At(const std::vector<T>& list, int index)
+    {
+        return index >= 0 && size_t(index) < list.size() ? &list[size_t(index)] : nullptr;
+    }
 };
 
 } // namespace charts

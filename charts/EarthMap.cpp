@@ -1,5 +1,7 @@
 #include "charts/EarthMap.h"
 
+#include "platform/FrameworkDate.h"
+
 #include <cmath>
 
 #include "astro/Ephemeris.h"
@@ -35,12 +37,11 @@ struct MapProjection {
 
 } // namespace
 
-SubSolar SubSolarPoint(double localTime, int zoneHours)
+SubSolar SubSolarPoint(double utcTime)
 {
-    const double U = localTime - zoneHours / 24.0;
-    const long double T = (U - 36526.5) / 36525.0;
+    const long double T = (utcTime - 36526.5) / 36525.0;
     const astro::SphericalPosition sun = astro::SunEquatorial(T, -1);
-    const double theta = double(astro::LocalSiderealHours(localTime, zoneHours, 0));
+    const double theta = double(astro::LocalSiderealHours(utcTime, 0));
     double h = theta - double(sun.angle1) * 12 / kPi;
     if (h < 0) h += 24;
     double lon = -h * kPi / 12;
@@ -200,7 +201,8 @@ void DrawWorldMap(platform::Canvas& canvas, const platform::Bitmap32& mapImage, 
 
     // Night side: the polygon is filled black on a white mask; every pixel left black is
     // darkened to half its brightness.
-    NightPolygon(SubSolarPoint(localTime, state.zoneHours), proj.Wm, proj.Hm, layers.polygon);
+    const double U = platform::ToFrameworkDate(platform::LocalToUtc(localTime, state.zone));
+    NightPolygon(SubSolarPoint(U), proj.Wm, proj.Hm, layers.polygon);
     if (layers.nightMask.Width() != W || layers.nightMask.Height() != H)
         layers.nightMask.SetSize(W, H);
     layers.nightMask.Fill(0);
@@ -233,7 +235,6 @@ void DrawWorldMap(platform::Canvas& canvas, const platform::Bitmap32& mapImage, 
     canvas.Ellipse(sx - 4, sy - 4, sx + 4, sy + 4);
 
     if (tracking::HasTrackingObjects(state)) {
-        const double U = localTime - state.zoneHours / 24.0;
         ComputeGroundTrack(*state.sgp4, U, false, layers.past);
         ComputeGroundTrack(*state.sgp4, U, true, layers.future);
         if (layers.past.count > 0) {

@@ -18,8 +18,8 @@ struct SubSolar {
     double declination = 0; // rad: the sub-solar latitude
 };
 
-// For a local date value and the zone.
-SubSolar SubSolarPoint(double localTime, int zoneHours);
+// For a date value that holds UTC.
+SubSolar SubSolarPoint(double utcTime);
 
 // Longitude of the boundary at latitude phi on the east or west branch; false when the
 // parallel lies wholly in day or in night.

@@ -33,20 +33,21 @@ std::string ShortDuration(double days)
     return platform::FloatToText((s * 1000 + ms) / 1000.0);
 }
 
-void PassDetails(std::vector<PictureLine>& lines, const predict::EventRecord& r, bool visibleFlag,
+void PassDetails(std::vector<PictureLine>& lines, const predict::PassEvent& r, bool visibleFlag,
                  double day, const ChartState& state)
 {
     const tracking::TrackingState& ts = state.tracking;
     lines.push_back({"观测点位置:" + ts.siteCity + " 同城有效"});
     if (!visibleFlag) {
-        lines.push_back({"过境时间:" + platform::DateTimeToText(r.riseTime) + "-" +
-                         platform::DateTimeToText(r.setTime) + " 不可见"});
+        lines.push_back({"过境时间:" + platform::DateTimeToText(state.Local(r.rise)) + "-" +
+                         platform::DateTimeToText(state.Local(r.set)) + " 不可见"});
         return;
     }
     const double m =
-        std::trunc(tracking::ApparentMagnitude(ts.standardMagnitude, r.peakRange) * 100) * 0.01;
+        std::trunc(tracking::ApparentMagnitude(ts.standardMagnitude, r.peakRangeKm) * 100) * 0.01;
     const long long E = (long long)std::trunc(r.peakElevation * kDegPerRad);
-    std::string peak = "最高仰角:" + PictureTimeText(r.peakTime - day) +
+    const double start = state.Local(r.shownStart);
+    std::string peak = "最高仰角:" + PictureTimeText(state.Local(r.peak) - day) +
                        " 高度:" + platform::IntToText(E) + "° 亮度:" + platform::FloatToText(m) +
                        "等";
     if (E > 45 && m < 1)
@@ -54,18 +55,18 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::EventRecord& r,
     else if (E > 10 && m > 5)
         peak += " 需用设备观测";
     lines.push_back(
-        {"可见范围:" + PictureTimeText(r.startTime - day) + "-" + PictureTimeText(r.endTime - day),
+        {"可见范围:" + PictureTimeText(start - day) + "-" +
+             PictureTimeText(state.Local(r.shownEnd) - day),
          kBlack, peak});
-    if (!r.visibleFlag) return;
+    if (!r.visible) return;
     // The Sun as the chart last placed it.
     const Body& sun = state.sky.bodies[0];
-    const double theta =
-        double(astro::LocalSiderealHours(r.startTime, ts.zoneHours, ts.siteLongitude));
+    const double theta = double(astro::LocalSiderealHours(r.shownStart, ts.siteLongitude));
     const double h = double(astro::HorizontalFromEquatorial(
                                 theta, ts.siteLatitude, {sun.rightAscension, sun.declination, 1})
                                 .angle2);
     const long long H = (long long)std::trunc(h * kDegPerRad + 0.5);
-    const double t = r.startTime - day;
+    const double t = start - day;
     if (t < 0.5)
         lines.push_back(
             {"日出时间:" + PictureTimeText(t - h / (2 * kPi) - kSunriseDepressionDays)});
@@ -97,10 +98,14 @@ std::string TransitTimeLine(bool solar, double start, double end)
 ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool visibleFlag)
 {
     ForecastTexts out;
-    const predict::EventRecord* r = state.Row(rowIndex);
-    if (!r) return out;
+    const predict::PassEvent* passRow = state.PassRow(rowIndex);
+    const predict::TransitEvent* transitRow = state.TransitRow(rowIndex);
+    const predict::NearbyCrossing* nearbyRow = state.NearbyRow(rowIndex);
+    if (!passRow && !transitRow && !nearbyRow) return out;
     const bool nearby = state.NearbyList();
     const bool pass = state.viewMode == kForecastReplay && !nearby;
+    // The row must be of the kind the mode shows.
+    if (nearby ? !nearbyRow : pass ? !passRow : !transitRow) return out;
     const char* kind = nullptr;
     if (nearby)
         kind = state.listKind == ListKind::Solar ? "附近凌日模拟" : "附近凌月模拟";
@@ -112,22 +117,25 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
         kind = "凌月预报";
     else
         return out;
-    const double day = std::trunc(r->peakTime);
+    const double day = std::trunc(state.Local(passRow      ? passRow->peak
+                                              : transitRow ? transitRow->middle
+                                                           : nearbyRow->time));
     out.title = state.targetName + kind + platform::FormatDateTime("yyyy-mm-dd", day);
 
     const tracking::TrackingState& ts = state.tracking;
     if (nearby) {
-        out.details.push_back({"最近中心点经纬度:" + platform::FloatToText(r->windowEnd) + "," +
-                               platform::FloatToText(r->windowStart)});
-        if (r->culminationElevation > kTooFarKm)
+        out.details.push_back({"最近中心点经纬度:" + platform::FloatToText(nearbyRow->longitudeDeg) +
+                               "," + platform::FloatToText(nearbyRow->latitudeDeg)});
+        if (nearbyRow->groundDistanceKm > kTooFarKm)
             out.details.push_back({"距离太远,不推荐。建议等有更近的再拍摄。"});
     } else if (pass) {
-        PassDetails(out.details, *r, visibleFlag, day, state);
+        PassDetails(out.details, *passRow, visibleFlag, day, state);
     } else {
         const bool solar = state.viewMode == kSolarReplay;
         out.details.push_back({"观测点位置:" + ts.siteCity + " 位置需要精确到100米"});
-        out.details.push_back({TransitTimeLine(solar, r->startTime, r->endTime)});
-        if (!solar && !r->nightFlag) out.details.push_back({"发生在白天,拍摄难度大"});
+        out.details.push_back({TransitTimeLine(solar, state.Local(transitRow->start),
+                                               state.Local(transitRow->end))});
+        if (!solar && !transitRow->night) out.details.push_back({"发生在白天,拍摄难度大"});
         out.details.push_back(
             {"如果空间站轨迹没有从中心经过,建议点左边列表中 点此查询附近凌日", kBlue});
     }
@@ -229,7 +237,7 @@ double StationElevation(const ChartState& state, double localTime)
     if (!tracking::HasTrackingObjects(state.tracking)) return std::nan("");
     try {
         return orbit::SatelliteLookAngle(*state.tracking.sgp4, *state.tracking.observer,
-                                         platform::LocalToUtc(localTime, state.tracking.zoneHours))
+                                         state.Utc(localTime))
             .elevation;
     } catch (const std::exception&) {
         return std::nan("");
@@ -240,7 +248,7 @@ void DrawPictureArea(platform::Canvas& canvas, double t, ChartState& state, bool
 {
     const int W = canvas.Width(), H = canvas.Height();
     const int cx = W / 2, cy = H / 2;
-    const predict::EventRecord* row = state.Row(state.selectedRow);
+    const predict::PassEvent* pass = state.PassRow(state.selectedRow);
     switch (state.viewMode) {
     case kRealTime: {
         const bool up = StationElevation(state, t) >= 0;
@@ -250,7 +258,7 @@ void DrawPictureArea(platform::Canvas& canvas, double t, ChartState& state, bool
         break;
     }
     case kForecastReplay: {
-        const bool f = row && row->visibleFlag;
+        const bool f = pass && pass->visible;
         DrawSkyArea(canvas, W, H, t, 1, state);
         DrawEventTrack(canvas, cx, cy, cx - 15, state.selectedRow, f, 1, state);
         DrawForecastTexts(canvas, W, H, state.selectedRow, f, 1, state);
@@ -272,16 +280,17 @@ void DrawPictureArea(platform::Canvas& canvas, double t, ChartState& state, bool
 const platform::Bitmap32& PictureToSave(ChartState& state, const platform::Bitmap32& shown,
                                         platform::Bitmap32& doubleSize)
 {
-    const predict::EventRecord* row = state.Row(state.selectedRow);
-    if (state.viewMode != kForecastReplay || !row) return shown;
+    const predict::PassEvent* pass = state.PassRow(state.selectedRow);
+    const predict::NearbyCrossing* crossing = state.NearbyRow(state.selectedRow);
+    if (state.viewMode != kForecastReplay || (!pass && !crossing)) return shown;
     if (doubleSize.Width() != kSaveScale * kPictureWidth ||
         doubleSize.Height() != kSaveScale * kPictureHeight)
         doubleSize.SetSize(kSaveScale * kPictureWidth, kSaveScale * kPictureHeight);
     platform::Canvas canvas(doubleSize);
     const int W = doubleSize.Width(), H = doubleSize.Height();
     const int s = W / kPictureWidth;
-    const bool f = row->visibleFlag;
-    const double time = f ? row->startTime : row->riseTime;
+    const bool f = pass && pass->visible;
+    const double time = state.Local(!pass ? crossing->ReplayStart() : f ? pass->shownStart : pass->rise);
     DrawSkyArea(canvas, W, H, time, s, state);
     DrawEventTrack(canvas, W / 2, H / 2, W / 2 - 15 * s, state.selectedRow, f, s, state);
     DrawForecastTexts(canvas, W, H, state.selectedRow, f, s, state);

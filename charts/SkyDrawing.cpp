@@ -282,8 +282,9 @@ void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, i
     case kForecastReplay: {
         state.pictureTitle.clear();
         const tracking::TrackingState& t = state.tracking;
-        const double lst = double(astro::LocalSiderealHours(time, t.zoneHours, t.siteLongitude));
-        const double T = (time - t.zoneHours / 24.0 - 36526.5) / 36525.0;
+        const double utc = platform::ToFrameworkDate(state.Utc(time));
+        const double lst = double(astro::LocalSiderealHours(utc, t.siteLongitude));
+        const double T = (utc - 36526.5) / 36525.0;
         DrawStarChart(canvas, width, height, t.siteLatitude, lst, T, s, state.sky, state.catalog);
         break;
     }
@@ -299,6 +300,16 @@ void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, i
 double ChartState::Now() const
 {
     return now != 0 ? now : platform::Now();
+}
+
+double ChartState::Local(const orbit::DateTime& utc) const
+{
+    return predict::IsSet(utc) ? platform::UtcToLocal(utc, tracking.zone) : 0.0;
+}
+
+orbit::DateTime ChartState::Utc(double local) const
+{
+    return platform::LocalToUtc(local, tracking.zone);
 }
 
 } // namespace charts

@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegPerRad = 57.29577951308232;
-constexpr double kSecondDays = 1.1574074074074073e-05;
-constexpr double kHundredthDays = 1.1574074074074074e-7;
+const orbit::Duration kSecond(orbit::TicksPerSecond);
+const orbit::Duration kHundredth(orbit::TicksPerSecond / 100);
 constexpr double kMoonRadiusKm = 1738;
 constexpr double kArcsecPerRadian = 206264.80624709636;
 constexpr int kTermCount = 10;
@@ -143,23 +143,22 @@ std::optional<StationLook> LookFromPoint(const ChartState& state, const orbit::D
     }
 }
 
-std::optional<ViewPosition> ChartPosition(const ChartState& state, double localTime, int cx, int cy,
-                                          int R, const predict::EventRecord* row)
+std::optional<ViewPosition> ChartPosition(const ChartState& state, const orbit::DateTime& utc,
+                                          int cx, int cy, int R,
+                                          const predict::NearbyCrossing* crossing)
 {
-    const orbit::DateTime utc = platform::LocalToUtc(localTime, state.tracking.zoneHours);
     std::optional<StationLook> look =
-        row && state.NearbyList() ? LookFromPoint(state, utc, row->windowEnd, row->windowStart)
-                                  : SiteLook(state, utc);
+        crossing ? LookFromPoint(state, utc, crossing->longitudeDeg, crossing->latitudeDeg)
+                 : SiteLook(state, utc);
     if (!look) return std::nullopt;
     const double rho = (1 - look->elevation * 2 / kPi) * R;
     return ViewPosition{Trunc(cx - std::sin(look->azimuth) * rho),
                         Trunc(cy - std::cos(look->azimuth) * rho), *look};
 }
 
-std::optional<ViewPosition> DiscPosition(const ChartState& state, double localTime, int cx, int cy,
-                                         int R)
+std::optional<ViewPosition> DiscPosition(const ChartState& state, const orbit::DateTime& utc, int cx,
+                                         int cy, int R)
 {
-    const orbit::DateTime utc = platform::LocalToUtc(localTime, state.tracking.zoneHours);
     std::optional<StationLook> look = SiteLook(state, utc);
     if (!look) return std::nullopt;
     const astro::Site site = predict::SiteOf(state.tracking);
@@ -193,22 +192,26 @@ void DrawArrowhead(platform::Canvas& canvas, const std::vector<platform::Point>&
 void DrawEventTrack(platform::Canvas& canvas, int cx, int cy, int R, int rowIndex, bool visibleFlag,
                     int s, ChartState& state)
 {
-    const predict::EventRecord* row = state.Row(rowIndex);
-    if (!row) return;
     std::vector<platform::Point>& points = state.track;
     points.clear();
     if (state.viewMode == kForecastReplay) {
+        const predict::PassEvent* pass = state.PassRow(rowIndex);
+        const predict::NearbyCrossing* crossing = state.NearbyRow(rowIndex);
+        if (!pass && !crossing) return;
+        const orbit::DateTime from = pass ? pass->rise : crossing->ReplayStart();
+        const orbit::DateTime to = pass ? pass->set : crossing->ReplayEnd();
+        visibleFlag = visibleFlag && pass;
         std::optional<size_t> visibleStart, visibleEnd;
         for (long i = 0; i <= kMaxPassSteps; ++i) {
-            const double t = row->riseTime + double(i) * kSecondDays;
-            if (t > row->setTime) break;
-            std::optional<ViewPosition> p = ChartPosition(state, t, cx, cy, R, row);
+            const orbit::DateTime t = from + orbit::Duration(i * kSecond.Ticks());
+            if (t > to) break;
+            std::optional<ViewPosition> p = ChartPosition(state, t, cx, cy, R, crossing);
             if (!p) break;
             const size_t before = points.size();
             AppendIfMoved(points, p->x, p->y);
             if (visibleFlag && points.size() > before) {
-                if (!visibleStart && t > row->startTime) visibleStart = points.size() - 1;
-                if (!visibleEnd && t > row->endTime) visibleEnd = points.size() - 1;
+                if (!visibleStart && t > pass->shownStart) visibleStart = points.size() - 1;
+                if (!visibleEnd && t > pass->shownEnd) visibleEnd = points.size() - 1;
             }
         }
         if (points.empty()) return;
@@ -227,9 +230,11 @@ void DrawEventTrack(platform::Canvas& canvas, int cx, int cy, int R, int rowInde
         }
         canvas.pen.width = 1;
     } else if (state.viewMode == kSolarReplay || state.viewMode == kLunarReplay) {
+        const predict::TransitEvent* transit = state.TransitRow(rowIndex);
+        if (!transit) return;
         for (long i = 0; i <= kMaxTransitSteps; ++i) {
-            const double t = row->startTime + double(i) * kHundredthDays;
-            if (t > row->endTime) break;
+            const orbit::DateTime t = transit->start + orbit::Duration(i * kHundredth.Ticks());
+            if (t > transit->end) break;
             std::optional<ViewPosition> p = DiscPosition(state, t, cx, cy, R);
             if (!p) break;
             AppendIfMoved(points, p->x, p->y);
@@ -253,10 +258,11 @@ std::string TimeWithMilliseconds(double value)
 void DrawStationMarker(platform::Canvas& canvas, double t, int cx, int cy, int R, int rowIndex,
                        ChartState& state)
 {
-    const predict::EventRecord* row = state.Row(rowIndex);
+    const bool row = state.HasRow(rowIndex);
+    const orbit::DateTime utc = state.Utc(t);
     const bool onDisc = state.viewMode == kSolarReplay || state.viewMode == kLunarReplay;
     if (onDisc) {
-        std::optional<ViewPosition> p = DiscPosition(state, t, cx, cy, R);
+        std::optional<ViewPosition> p = DiscPosition(state, utc, cx, cy, R);
         if (!p) return;
         canvas.pen = {kBlack, 1, platform::PenStyle::Solid};
         canvas.brush = {kBlack, platform::BrushStyle::Solid};
@@ -273,7 +279,7 @@ void DrawStationMarker(platform::Canvas& canvas, double t, int cx, int cy, int R
                    "°");
         return;
     }
-    std::optional<ViewPosition> p = ChartPosition(state, t, cx, cy, R, row);
+    std::optional<ViewPosition> p = ChartPosition(state, utc, cx, cy, R, state.NearbyRow(rowIndex));
     if (!p || p->look.elevation < 0) return;
     canvas.pen = {kGreen, 1, platform::PenStyle::Solid};
     canvas.brush = {kGreen, platform::BrushStyle::Solid};
@@ -282,7 +288,7 @@ void DrawStationMarker(platform::Canvas& canvas, double t, int cx, int cy, int R
     MarkerLines lines(canvas, cx + R, cy - R);
     lines.Line(platform::DateTimeToText(t));
     lines.Line("距离:" + platform::IntToText((long long)p->look.range) + "km");
-    if (row->visibleFlag) {
+    if (const predict::PassEvent* pass = state.PassRow(rowIndex); pass && pass->visible) {
         const double m =
             tracking::ApparentMagnitude(state.tracking.standardMagnitude, p->look.range);
         lines.Line("估计星等:" + platform::FloatToText(std::trunc(m * 10) * 0.1));
@@ -297,13 +303,13 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
     const int cx = width / 2, cy = height / 2;
     const tracking::TrackingState& ts = state.tracking;
     const astro::Site site = predict::SiteOf(ts);
-    const orbit::DateTime utc = platform::LocalToUtc(t, ts.zoneHours);
+    const orbit::DateTime utc = state.Utc(t);
 
     astro::SphericalPosition sun = astro::SunEquatorial(utc, kTermCount);
     sun.distance *= 149597870.0L;
     const Vec S = ToVec(sun);
     const Vec M = ToVec(astro::MoonEquatorial(utc, kTermCount));
-    const long double theta = astro::LocalSiderealHours(utc, 0, ts.siteLongitude);
+    const long double theta = astro::LocalSiderealHours(utc, ts.siteLongitude);
     const Vec O = ToVec(astro::SiteVector(ts.siteLatitude, theta, ts.siteAltitude));
 
     const Vec n = Unit(Cross(O - M, S - M));

@@ -29,13 +29,14 @@ struct ViewPosition {
     StationLook look;
 };
 
-// Station on the chart (modes 0, 1; from the row's centre point for a nearby-transit row)
-// or on the disc (modes 2, 3) at a local date value. Empty when the propagator fails or
+// Station on the chart (modes 0, 1; seen from the crossing's centre point when one is
+// given) or on the disc (modes 2, 3) at a UTC instant. Empty when the propagator fails or
 // the state has no tracking objects.
-std::optional<ViewPosition> ChartPosition(const ChartState& state, double localTime, int cx, int cy,
-                                          int R, const predict::EventRecord* row);
-std::optional<ViewPosition> DiscPosition(const ChartState& state, double localTime, int cx, int cy,
-                                         int R);
+std::optional<ViewPosition> ChartPosition(const ChartState& state, const orbit::DateTime& utc,
+                                          int cx, int cy, int R,
+                                          const predict::NearbyCrossing* crossing);
+std::optional<ViewPosition> DiscPosition(const ChartState& state, const orbit::DateTime& utc, int cx,
+                                         int cy, int R);
 
 // Path of the row: a pass as a line on the chart (its visible stretch green and thick), a
 // transit as a line across the disc, each with an arrowhead in the direction of motion.

@@ -16,7 +16,7 @@ struct GlobalOptions {
     std::string tleFile;                 // --tle FILE
     std::optional<SiteOption> site;      // --site LON,LAT[,ALT_KM]
     std::optional<std::string> siteName; // --site-name TEXT (at most 99 GBK bytes)
-    std::optional<int> zoneHours;        // --zone H
+    std::optional<int> zoneMinutes;      // --zone H or H:MM, minutes east of UTC
     bool csv = false;                    // --csv
     std::string dataDir;                 // --data DIR (default: the program's folder)
     std::optional<int> target;           // --target N

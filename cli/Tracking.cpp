@@ -31,8 +31,7 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
             state.currentTarget = *options.target;
         }
     } else {
-        state.zoneHours = tracking::ZoneWithDaylight();
-        state.standardZoneHours = tracking::StandardZone();
+        state.zone = orbit::Zone::Host();
         tracking::LoadSettings(state);
         const TleLines t = LoadTleLines(options);
         state.tleLine1 = t.line1;
@@ -46,7 +45,7 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
         state.siteCity.clear();
     }
     if (options.siteName) state.siteCity = *options.siteName;
-    if (options.zoneHours) state.zoneHours = *options.zoneHours;
+    if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
     try {
         tracking::BuildTrackingObjects(state);
     } catch (const std::exception& e) {
@@ -54,19 +53,23 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
     }
 }
 
-double StartTime(const GlobalOptions& options)
+orbit::DateTime StartTime(const GlobalOptions& options, const tracking::TrackingState& state)
 {
-    if (options.start.empty()) return platform::Now();
-    const auto v = platform::TextToDateTime(options.start);
-    if (!v)
-        throw UsageError("bad time for --start: \"" + options.start + "\" (use yyyy/M/d H:mm:ss)");
-    return *v;
+    const double local = options.start.empty() ? platform::Now() : [&] {
+        const auto v = platform::TextToDateTime(options.start);
+        if (!v)
+            throw UsageError("bad time for --start: \"" + options.start +
+                             "\" (use yyyy/M/d H:mm:ss)");
+        return *v;
+    }();
+    return platform::LocalToUtc(local, state.zone);
 }
 
-std::string CsvTime(double value)
+std::string CsvTime(const orbit::DateTime& utc, const orbit::Zone& zone)
 {
-    return value == 0.0 ? std::string()
-                        : platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value);
+    return utc.Ticks() == 0 ? std::string()
+                            : platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz",
+                                                       platform::UtcToLocal(utc, zone));
 }
 
 namespace {
@@ -86,7 +89,7 @@ size_t DisplayWidth(const std::string& s)
 
 } // namespace
 
-void PrintGrid(const predict::Grid& grid)
+void PrintGrid(const lists::Grid& grid)
 {
     std::array<size_t, 6> widths{};
     for (const auto& row : grid)

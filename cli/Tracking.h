@@ -3,7 +3,8 @@
 #pragma once
 
 #include "cli/Cli.h"
-#include "predict/EventRecord.h"
+#include "lists/EventCells.h"
+#include "orbit/DateTime.h"
 #include "tracking/TrackingState.h"
 
 namespace cli {
@@ -12,12 +13,12 @@ namespace cli {
 // the system, applies --tle, --site and --zone, and builds the tracking objects.
 // UsageError with a clear text when the elements cannot be loaded.
 void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state);
-// --start as a local framework value, or now.
-double StartTime(const GlobalOptions& options);
-// A framework value as "yyyy-mm-dd hh:mm:ss.zzz"; empty for an unset (zero) slot.
-std::string CsvTime(double value);
+// --start (local time in the state's zone) as a UTC instant, or now.
+orbit::DateTime StartTime(const GlobalOptions& options, const tracking::TrackingState& state);
+// A UTC instant as local "yyyy-mm-dd hh:mm:ss.zzz" in the zone; empty for an unset one.
+std::string CsvTime(const orbit::DateTime& utc, const orbit::Zone& zone);
 // Prints the grid with its columns aligned (CJK characters count two columns).
-void PrintGrid(const predict::Grid& grid);
+void PrintGrid(const lists::Grid& grid);
 // Comma-separated line; cells holding a comma or quote are quoted.
 std::string CsvLine(const std::vector<std::string>& cells);
 

@@ -42,7 +42,7 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     const bool hasSettings = startup.outcome == tracking::StartupOutcome::Ready
                                  ? std::filesystem::exists(state.appFolder / "set.dat")
                                  : tracking::LoadSettings(state);
-    if (options.zoneHours) state.zoneHours = *options.zoneHours;
+    if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
 
     const std::string host = hostOption.value_or(state.dataHost);
     const std::string requestLine =

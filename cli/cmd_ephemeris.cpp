@@ -57,14 +57,14 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
     if (*local < platform::EncodeDate(1900, 1, 1) || *local >= platform::EncodeDate(9999, 1, 1))
         throw cli::UsageError("TIME must lie between 1900/1/1 and 9998/12/31");
 
-    astro::Site site{120, 28, 0.1, 8};
+    astro::Site site{120, 28, 0.1};
+    const int zoneMinutes = options.zoneMinutes.value_or(8 * 60);
     if (options.site) {
         site.longitudeDeg = options.site->lonDeg;
         site.latitudeDeg = options.site->latDeg;
         site.altitudeKm = options.site->altKm;
     }
-    if (options.zoneHours) site.zoneHours = *options.zoneHours;
-    const orbit::DateTime utc = platform::LocalToUtc(*local, site.zoneHours);
+    const orbit::DateTime utc = platform::LocalToUtc(*local, orbit::Zone::Fixed(zoneMinutes));
     const long double T = astro::JulianCenturies(utc);
 
     std::vector<Row> rows;
@@ -108,8 +108,8 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
                         cli::Full(Deg(r.horizontal.angle2)).c_str());
         return 0;
     }
-    std::printf("local %s (UTC%+d), site %s, %s, %s km\n", platform::DateTimeToText(*local).c_str(),
-                site.zoneHours, platform::FloatToText(site.longitudeDeg).c_str(),
+    std::printf("local %s (UTC%s%s), site %s, %s, %s km\n", platform::DateTimeToText(*local).c_str(),
+                zoneMinutes < 0 ? "" : "+", orbit::OffsetText(zoneMinutes).c_str(), platform::FloatToText(site.longitudeDeg).c_str(),
                 platform::FloatToText(site.latitudeDeg).c_str(),
                 platform::FloatToText(site.altitudeKm).c_str());
     std::printf("%-10s %12s %11s %12s %11s %18s %12s %11s\n", "body", "ecl_lon_deg", "ecl_lat_deg",

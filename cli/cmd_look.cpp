@@ -1,6 +1,7 @@
 // look TIME: where the target stands from the site at a local time, and the point under it.
 #include "cli/Cli.h"
 #include "cli/Context.h"
+#include "cli/Tracking.h"
 #include "orbit/Angles.h"
 #include "orbit/Observer.h"
 #include "orbit/SGP4.h"
@@ -16,10 +17,6 @@
 
 namespace {
 
-// The program's home site and zone when none is given.
-constexpr cli::SiteOption kDefaultSite{120.0, 28.0, 0.1};
-constexpr int kDefaultZone = 8;
-
 int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& args)
 {
     if (args.empty()) throw cli::UsageError("look needs TIME (local \"yyyy/M/d H:mm:ss\")");
@@ -29,21 +26,14 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
     const auto local = platform::TextToDateTime(timeText);
     if (!local) throw cli::UsageError("bad time \"" + timeText + "\" (want yyyy/M/d H:mm:ss)");
 
-    const cli::TleLines lines = cli::LoadTleLines(options);
-    std::optional<orbit::SGP4> sgp4;
-    try {
-        sgp4.emplace(orbit::Tle(lines.name, lines.line1, lines.line2));
-    } catch (const std::exception& e) {
-        throw cli::UsageError(std::string("element set: ") + e.what());
-    }
-
-    const cli::SiteOption site = options.site.value_or(kDefaultSite);
-    const orbit::DateTime utc =
-        platform::LocalToUtc(*local, options.zoneHours.value_or(kDefaultZone));
-    orbit::Observer observer(site.latDeg, site.lonDeg, site.altKm);
+    // Site, zone and elements as every other command takes them: the options over set.dat,
+    // kjz.dat and the system zone.
+    tracking::TrackingState tracked;
+    cli::PrepareTracking(options, tracked);
+    const orbit::DateTime utc = platform::LocalToUtc(*local, tracked.zone);
     // Propagator failures (a decayed set, say) reach main, which reports them with exit 1.
-    const auto state = sgp4->FindPosition(utc);
-    const auto look = observer.GetLookAngle(state);
+    const auto state = tracked.sgp4->FindPosition(utc);
+    const auto look = tracked.observer->GetLookAngle(state);
     const auto under = orbit::InertialToGeodetic(state);
 
     const std::string values[7] = {cli::Full(orbit::RadiansToDegrees(look.azimuth)),

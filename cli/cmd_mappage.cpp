@@ -4,6 +4,7 @@
 #include "cli/Tracking.h"
 #include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
+#include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "predict/NearbyTransits.h"
 #include "tracking/TrackingState.h"
@@ -51,38 +52,38 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
     cli::PrepareTracking(options, state);
     const auto c = predict::ContextOf(state);
     mappages::PageSettings settings = mappages::BuildPageSettings();
-    settings.site = {state.siteLongitude, state.siteLatitude};
+    settings.site = {state.siteLongitude, state.siteLatitude, state.zone};
     settings.kind = kind;
     settings.webAddress = TQ_WEB_ADDRESS;
     for (const auto& problem :
          mappages::ApplyMapSettingsFile(cli::DataDir(options), settings.tiles))
         std::fprintf(stderr, "tiaoqiong-cli: %s\n", problem.c_str());
-    const double start = cli::StartTime(options);
+    const orbit::DateTime start = cli::StartTime(options, state);
+    const double localStart = platform::UtcToLocal(start, state.zone);
 
     predict::CentreLine line;
-    predict::EventList list;
     predict::NoProgress progress;
 
     if (overview) {
         std::optional<mappages::PageResult> result;
-        const bool traced = predict::NearbyTransits(
-            c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line, list, progress,
-            [&](const predict::CentreLine& points) {
-                result = mappages::WriteOverviewMap(points, start, *out, settings);
-            });
-        if (!traced || !result)
+        predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm,
+                                line, progress, [&](const predict::CentreLine& points) {
+                                    result = mappages::WriteOverviewMap(points, localStart, *out,
+                                                                        settings);
+                                });
+        if (!result)
             return Report(mappages::PageResult::NothingWritten, *out,
                           "no crossing passes within 300 km of the site");
         return Report(*result, *out, "fewer than 3 points were traced");
     }
 
-    predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line,
-                            list, progress);
-    if (row > list.count)
+    const predict::NearbyList list = predict::NearbyTransits(
+        c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line, progress);
+    if (size_t(row) > list.size())
         throw cli::UsageError("no row " + std::to_string(row) + ": the nearby list has " +
-                              std::to_string(list.count) + " crossing(s)");
-    // The crossing's nearest point; the window reads the same instant back from the grid.
-    const double time = list.records[size_t(row - 1)].peakTime;
+                              std::to_string(list.size()) + " crossing(s)");
+    // The crossing's nearest point names the crossing.
+    const double time = platform::UtcToLocal(list[size_t(row - 1)].time, state.zone);
     const auto result = mappages::WriteCrossingMap(line, time, *out, settings);
     return Report(result, *out, "fewer than 3 points were traced");
 }

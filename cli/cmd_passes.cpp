@@ -26,28 +26,30 @@ int RunPasses(const cli::GlobalOptions& options, const std::vector<std::string>&
     cli::PrepareTracking(options, state);
     const bool onlyVisible = all ? false : state.onlyVisible;
     auto c = predict::ContextOf(state);
-    predict::EventList list;
-    predict::PassSearch(c, cli::StartTime(options), list, onlyVisible);
+    const predict::PassList list =
+        predict::PassSearch(c, cli::StartTime(options, state), predict::kSearchDays, onlyVisible);
     if (!options.csv) {
-        cli::PrintGrid(predict::PassListCells(c, list, onlyVisible));
+        cli::PrintGrid(lists::PassListCells(c, state.zone, list, onlyVisible));
         return 0;
     }
     std::printf("rise,start,set,end,vis_start,vis_end,peak,peak_elev_deg,range_km,visible,culm_utc,"
                 "culm_elev_deg,magnitude\n");
-    for (int i = 0; i < list.count; ++i) {
-        const auto& r = list.records[size_t(i)];
+    const orbit::Zone& zone = state.zone;
+    for (const predict::PassEvent& r : list) {
         char range[32], mag[32];
-        std::snprintf(range, sizeof range, "%.3f", r.peakRange);
+        std::snprintf(range, sizeof range, "%.3f", r.peakRangeKm);
         std::snprintf(mag, sizeof mag, "%.2f",
-                      tracking::ApparentMagnitude(c.standardMagnitude, r.peakRange));
-        std::printf("%s\n", cli::CsvLine({cli::CsvTime(r.riseTime), cli::CsvTime(r.startTime),
-                                          cli::CsvTime(r.setTime), cli::CsvTime(r.endTime),
-                                          cli::CsvTime(r.windowStart), cli::CsvTime(r.windowEnd),
-                                          cli::CsvTime(r.peakTime), Deg(r.peakElevation), range,
-                                          r.visibleFlag ? "1" : "0",
-                                          cli::CsvTime(platform::ToFrameworkDate(r.culminationUtc)),
-                                          Deg(r.culminationElevation), mag})
-                                .c_str());
+                      tracking::ApparentMagnitude(c.standardMagnitude, r.peakRangeKm));
+        // culm_utc keeps its name and its UTC reading.
+        std::printf("%s\n",
+                    cli::CsvLine({cli::CsvTime(r.rise, zone), cli::CsvTime(r.shownStart, zone),
+                                  cli::CsvTime(r.set, zone), cli::CsvTime(r.shownEnd, zone),
+                                  cli::CsvTime(r.visibleStart, zone),
+                                  cli::CsvTime(r.visibleEnd, zone), cli::CsvTime(r.peak, zone),
+                                  Deg(r.peakElevation), range, r.visible ? "1" : "0",
+                                  cli::CsvTime(r.culmination, orbit::Zone()),
+                                  Deg(r.culminationElevation), mag})
+                        .c_str());
     }
     return 0;
 }

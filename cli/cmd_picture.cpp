@@ -74,8 +74,8 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     chart.aboutPicture = &about;
     chart.catalog = &catalog;
 
-    predict::EventList list;
-    chart.events = &list;
+    predict::EventLists lists;
+    chart.events = &lists;
     double shownTime = 0;
     if (choice == ListChoice::None) {
         shownTime = hasAt ? atValue : platform::Now();
@@ -83,45 +83,53 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
         chart.viewMode = charts::kRealTime;
     } else {
         auto c = predict::ContextOf(state);
-        const double start = cli::StartTime(options);
+        const orbit::DateTime start = cli::StartTime(options, state);
         predict::NoProgress progress;
         predict::CentreLine line;
         switch (choice) {
         case ListChoice::Passes:
-            predict::PassSearch(c, start, list, allPasses ? false : state.onlyVisible);
+            lists.passes = predict::PassSearch(c, start, predict::kSearchDays,
+                                               allPasses ? false : state.onlyVisible);
             chart.listKind = charts::ListKind::Passes;
             chart.viewMode = charts::kForecastReplay;
             break;
         case ListChoice::Sun:
         case ListChoice::Moon: {
             const bool sun = choice == ListChoice::Sun;
-            predict::TransitSearch(c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon,
-                                   start, list);
+            lists.transits = predict::TransitSearch(
+                c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon, start,
+                predict::kSearchDays);
             chart.listKind = sun ? charts::ListKind::Solar : charts::ListKind::Lunar;
             chart.viewMode = sun ? charts::kSolarReplay : charts::kLunarReplay;
             break;
         }
         default: {
             const bool sun = choice == ListChoice::NearbySun;
-            predict::NearbyTransits(c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon,
-                                    start, predict::kSearchDays, predict::kNearbyRadiusKm, line,
-                                    list, progress);
+            lists.nearby = predict::NearbyTransits(
+                c, sun ? predict::TransitBody::Sun : predict::TransitBody::Moon, start,
+                predict::kSearchDays, predict::kNearbyRadiusKm, line, progress);
             chart.listKind = sun ? charts::ListKind::Solar : charts::ListKind::Lunar;
             chart.viewMode = charts::kForecastReplay;
             break;
         }
         }
-        if (row < 1 || row > list.count)
+        const size_t count = chart.listKind == charts::ListKind::Passes ? lists.passes.size()
+                             : chart.NearbyList()                        ? lists.nearby.size()
+                                                                         : lists.transits.size();
+        if (row < 1 || size_t(row) > count)
             throw cli::UsageError("no row " + std::to_string(row) + ": the list has " +
-                                  std::to_string(list.count) + " rows");
+                                  std::to_string(count) + " rows");
         chart.selectedRow = row - 1;
-        const predict::EventRecord& r = list.records[size_t(row - 1)];
-        if (chart.viewMode == charts::kForecastReplay)
-            shownTime = hasAt                                  ? atValue
-                        : chart.NearbyList() || !r.visibleFlag ? r.riseTime
-                                                               : r.startTime;
+        // The moment the window shows first when the row is chosen.
+        orbit::DateTime first;
+        if (const predict::PassEvent* p = chart.PassRow(row - 1))
+            first = p->visible ? p->shownStart : p->rise;
+        else if (const predict::NearbyCrossing* n = chart.NearbyRow(row - 1))
+            first = n->ReplayStart();
         else
-            shownTime = chart.replayTime = hasAt ? atValue : r.startTime;
+            first = chart.TransitRow(row - 1)->start;
+        shownTime = hasAt ? atValue : chart.Local(first);
+        if (chart.viewMode != charts::kForecastReplay) chart.replayTime = shownTime;
     }
 
     platform::Bitmap32 shown(charts::kPictureWidth, charts::kPictureHeight);

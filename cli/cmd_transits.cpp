@@ -1,6 +1,6 @@
 // transits sun|moon and nearby sun|moon [--radius KM]: the transit lists.
 #include "cli/Tracking.h"
-#include "platform/FrameworkDate.h"
+#include "astro/Ephemeris.h"
 #include "predict/NearbyTransits.h"
 #include "predict/TransitSearch.h"
 
@@ -35,22 +35,20 @@ int RunTransits(const cli::GlobalOptions& options, const std::vector<std::string
     tracking::TrackingState state;
     cli::PrepareTracking(options, state);
     auto c = predict::ContextOf(state);
-    predict::EventList list;
-    predict::TransitSearch(c, body, cli::StartTime(options), list);
+    const predict::TransitList list =
+        predict::TransitSearch(c, body, cli::StartTime(options, state), predict::kSearchDays);
     if (!options.csv) {
-        cli::PrintGrid(predict::TransitListCells(c, body, list));
+        cli::PrintGrid(lists::TransitListCells(c, state.zone, body, list));
         return 0;
     }
     std::printf("start,mid,end,end_elev_deg,size_arcsec,night\n");
-    for (int i = 0; i < list.count; ++i) {
-        const auto& r = list.records[size_t(i)];
-        const double range = c.Look(platform::LocalToUtc(r.startTime, c.site.zoneHours)).range;
+    for (const predict::TransitEvent& r : list) {
         std::printf(
             "%s\n",
-            cli::CsvLine({cli::CsvTime(r.startTime), cli::CsvTime(r.peakTime),
-                          cli::CsvTime(r.endTime), Fixed(r.peakElevation * 180.0 / M_PI, 3),
-                          Fixed(c.targetSize * 206264.80624709636 / range, 2),
-                          body == predict::TransitBody::Moon ? (r.nightFlag ? "1" : "0") : ""})
+            cli::CsvLine({cli::CsvTime(r.start, state.zone), cli::CsvTime(r.middle, state.zone),
+                          cli::CsvTime(r.end, state.zone), Fixed(r.endElevation * 180.0 / M_PI, 3),
+                          Fixed(c.targetSize * double(astro::kArcsecPerRadian) / r.startRangeKm, 2),
+                          body == predict::TransitBody::Moon ? (r.night ? "1" : "0") : ""})
                 .c_str());
     }
     return 0;
@@ -102,24 +100,23 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
     tracking::TrackingState state;
     cli::PrepareTracking(options, state);
     auto c = predict::ContextOf(state);
-    predict::EventList list;
     predict::CentreLine line;
     TerminalProgress progress;
-    predict::NearbyTransits(c, body, cli::StartTime(options), predict::kSearchDays, radius, line,
-                            list, progress);
+    const predict::NearbyList list =
+        predict::NearbyTransits(c, body, cli::StartTime(options, state), predict::kSearchDays,
+                                radius, line, progress);
     if (!options.csv) {
-        cli::PrintGrid(predict::NearbyListCells(c, body, list));
+        cli::PrintGrid(lists::NearbyListCells(c, state.zone, body, list));
         return 0;
     }
     std::printf("time,lat_deg,lon_deg,body_alt_deg,slant_km,ground_km,night\n");
-    for (int i = 0; i < list.count; ++i) {
-        const auto& r = list.records[size_t(i)];
+    for (const predict::NearbyCrossing& r : list) {
         std::printf(
             "%s\n",
-            cli::CsvLine({cli::CsvTime(r.peakTime), Fixed(r.windowStart, 6), Fixed(r.windowEnd, 6),
-                          Fixed(r.peakElevation * 180.0 / M_PI, 3), Fixed(r.peakRange, 3),
-                          Fixed(r.culminationElevation, 3),
-                          body == predict::TransitBody::Moon ? (r.nightFlag ? "1" : "0") : ""})
+            cli::CsvLine({cli::CsvTime(r.time, state.zone), Fixed(r.latitudeDeg, 6),
+                          Fixed(r.longitudeDeg, 6), Fixed(r.bodyAltitude * 180.0 / M_PI, 3),
+                          Fixed(r.slantRangeKm, 3), Fixed(r.groundDistanceKm, 3),
+                          body == predict::TransitBody::Moon ? (r.night ? "1" : "0") : ""})
                 .c_str());
     }
     return 0;

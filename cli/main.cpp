@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "orbit/Zone.h"
 
 #include "buildconfig.h"
 #include "platform/DataFolder.h"
@@ -54,7 +55,7 @@ void PrintUsage(FILE* to)
 {
     std::fprintf(
         to, "usage: tiaoqiong-cli [--tle FILE] [--site LON,LAT[,ALT_KM]] [--site-name TEXT] "
-            "[--zone H]\n"
+            "[--zone H[:MM]]\n"
             "                     [--csv] [--data DIR] [--target N] [--start TIME] COMMAND ...\n"
             "A global option given twice takes its last value. With --site and no --site-name\n"
             "the site has no name.\n"
@@ -176,9 +177,10 @@ int main(int argc, char** argv)
             g.siteName = platform::CutUtf8AsGbk(*v, 99);
         }
         if (auto v = takeLast("--zone")) {
-            g.zoneHours = ParseInteger(*v, "--zone");
-            if (*g.zoneHours < -12 || *g.zoneHours > 14)
-                throw UsageError("--zone must lie in [-12, 14]");
+            g.zoneMinutes = orbit::ParseOffset(*v);
+            if (!g.zoneMinutes)
+                throw UsageError("bad --zone \"" + *v +
+                                 "\": use H or H:MM between -12:00 and 14:00 (e.g. 8, 5:30, -3:30)");
         }
         g.csv = takeFlag("--csv");
         if (auto v = takeLast("--data")) g.dataDir = *v;

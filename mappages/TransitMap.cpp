@@ -3,6 +3,7 @@
 #include "mappages/LeafletPage.h"
 #include "mappages/PageText.h"
 #include "platform/Files.h"
+#include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -32,9 +33,15 @@ std::string WholeDegrees(double deg)
     return Int(static_cast<long long>(std::trunc(deg)));
 }
 
-std::string LabelText(const predict::CentreLinePoint& p)
+// A traced point's time as a local date value.
+double LocalTime(const predict::CentreLinePoint& p, const orbit::Zone& zone)
 {
-    return platform::DateTimeToText(p.time) + " " + WholeDegrees(p.altitude);
+    return platform::UtcToLocal(p.time, zone);
+}
+
+std::string LabelText(const predict::CentreLinePoint& p, const orbit::Zone& zone)
+{
+    return platform::DateTimeToText(LocalTime(p, zone)) + " " + WholeDegrees(p.altitude);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines)
@@ -61,20 +68,20 @@ size_t BatchCount(size_t n)
 }
 
 std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine& centreLine,
-                                                      double time)
+                                                      double time, const orbit::Zone& zone)
 {
     const size_t count = centreLine.Count();
     size_t hit = count;
     for (size_t i = 0; i < count; ++i) {
-        if (std::fabs(centreLine[i].time - time) < kCrossingGapDays) {
+        if (std::fabs(LocalTime(centreLine[i], zone) - time) < kCrossingGapDays) {
             hit = i;
             break;
         }
     }
     if (hit == count) return std::nullopt;
     size_t first = hit, end = hit + 1;
-    while (end < count && centreLine[end].time - centreLine[end - 1].time < kCrossingGapDays) ++end;
-    while (first > 0 && centreLine[first].time - centreLine[first - 1].time < kCrossingGapDays)
+    while (end < count && centreLine[end].time - centreLine[end - 1].time < kCrossingGap) ++end;
+    while (first > 0 && centreLine[first].time - centreLine[first - 1].time < kCrossingGap)
         --first;
     return std::make_pair(first, end);
 }
@@ -287,7 +294,7 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
                          "map.addOverlay(circle" + K + " );",
                          "var opts" + K + "= {position: data.points[" + I +
                              "],offset: new BMapGL.Size(0,0)};",
-                         "var label" + K + "= new BMapGL.Label('" + LabelText(centreLine[index]) +
+                         "var label" + K + "= new BMapGL.Label('" + LabelText(centreLine[index], site.zone) +
                              "', opts" + K + " );",
                          "label" + K +
                              ".setStyle({color: 'blue',borderRadius: '5px',borderColor: '#ccc',"
@@ -356,7 +363,7 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
                               "            var latlng" + number + " = new T.LngLat(" +
                                   Num(p.longitude) + "," + Num(p.latitude) + ");",
                               "            var label" + number + " = new T.Label({",
-                              "                text: \"" + LabelText(p) + unit + "\",",
+                              "                text: \"" + LabelText(p, site.zone) + unit + "\",",
                               "                position: latlng" + number + ",",
                               "                offset: new T.Point(-9, 0)",
                               "            });",
@@ -379,7 +386,7 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
             const auto& next = centreLine[j + 1];
             // A time gap ends a crossing; a jump in longitude is the antimeridian, which a
             // straight polyline would cross the wrong way round the globe.
-            if (next.time - pt.time > kCrossingGapDays ||
+            if (next.time - pt.time > kCrossingGap ||
                 std::fabs(next.longitude - pt.longitude) > 10.0) {
                 label(Int(m++), pt, degree);
                 label(Int(m++), next, degree);
@@ -411,9 +418,9 @@ std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine
 
 namespace {
 
-PathPoint PagePoint(const predict::CentreLinePoint& p)
+PathPoint PagePoint(const predict::CentreLinePoint& p, const orbit::Zone& zone)
 {
-    return {p.longitude, p.latitude, p.altitude, platform::DateTimeToText(p.time)};
+    return {p.longitude, p.latitude, p.altitude, platform::DateTimeToText(LocalTime(p, zone))};
 }
 
 LeafletPage LeafletBase(const PageSettings& settings)
@@ -445,7 +452,7 @@ PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
                             const PathBands& bands)
 {
     if (centreLine.Count() < kMinimumPoints) return PageResult::NothingWritten;
-    const auto crossing = FindCrossing(centreLine, time);
+    const auto crossing = FindCrossing(centreLine, time, settings.site.zone);
     if (!crossing) return PageResult::NothingWritten;
     const auto [first, end] = *crossing;
     if (!settings.crossingMapKey.empty())
@@ -454,7 +461,8 @@ PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
     page.title = CrossingTitle(settings.kind, time);
     page.bands = bands;
     page.lines.emplace_back();
-    for (size_t i = first; i < end; ++i) page.lines.back().push_back(PagePoint(centreLine[i]));
+    for (size_t i = first; i < end; ++i)
+        page.lines.back().push_back(PagePoint(centreLine[i], settings.site.zone));
     return Save(path, LeafletPageLines(page));
 }
 
@@ -470,9 +478,9 @@ PageResult WriteOverviewMap(const predict::CentreLine& centreLine, double search
     page.title = OverviewTitle(settings.kind, searchStart);
     for (size_t i = 0; i < count; ++i) {
         // A time gap ends a crossing; the page joins the points of one crossing only.
-        if (i == 0 || centreLine[i].time - centreLine[i - 1].time > kCrossingGapDays)
+        if (i == 0 || centreLine[i].time - centreLine[i - 1].time > kCrossingGap)
             page.lines.emplace_back();
-        page.lines.back().push_back(PagePoint(centreLine[i]));
+        page.lines.back().push_back(PagePoint(centreLine[i], settings.site.zone));
     }
     return Save(path, LeafletPageLines(page));
 }

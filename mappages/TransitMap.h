@@ -11,6 +11,7 @@
 // character reference, so the page survives any re-encoding on the way to a phone.
 #pragma once
 
+#include "orbit/Zone.h"
 #include "predict/CentreLine.h"
 
 #include <cstddef>
@@ -25,10 +26,12 @@ namespace mappages {
 
 enum class TransitKind : int { Lunar = 0, Solar = 1 };
 
-// The observation site, degrees (east and north positive).
+// The observation site, degrees (east and north positive), and the zone the pages write
+// the traced points' times in.
 struct MapSite {
     double longitude = 0;
     double latitude = 0;
+    orbit::Zone zone;
 };
 
 // Any web-mercator tile source in WGS-84 ("{z}", "{x}", "{y}" in the template).
@@ -62,6 +65,7 @@ inline constexpr const char* kSaveFailedMessage = "保存网页文件失败";
 
 // Points closer together than this belong to one crossing, in days (10 s).
 inline constexpr double kCrossingGapDays = 10.0 / 86400.0;
+inline constexpr orbit::Duration kCrossingGap(10 * orbit::TicksPerSecond);
 // Fewer traced points than this give no page at all.
 inline constexpr size_t kMinimumPoints = 3;
 
@@ -78,10 +82,10 @@ std::string CrossingTitle(TransitKind kind, double time);
 // "眺穹 凌日路径总览 2026-09-18 20:00:00 起".
 std::string OverviewTitle(TransitKind kind, double searchStart);
 
-// The crossing [first, end) holding the first point within 10 s of time; points follow
-// each other within 10 s inside it.
+// The crossing [first, end) holding the first point within 10 s of time (local in the zone);
+// points follow each other within 10 s inside it.
 std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine& centreLine,
-                                                      double time);
+                                                      double time, const orbit::Zone& zone);
 
 // The provider pages' lines (without line ends), as the writers save them; the keys come
 // from the settings.

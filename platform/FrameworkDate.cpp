@@ -25,6 +25,11 @@ double EncodeTime(int hour, int minute, int second, int millisecond)
            double(kMsPerDay);
 }
 
+double CombineDateTime(double date, double time)
+{
+    return date < 0 ? date - time : date + time;
+}
+
 void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond)
 {
@@ -44,8 +49,8 @@ double ToFrameworkDate(const orbit::DateTime& t)
 {
     int y, m, d;
     t.FromTicks(y, m, d);
-    return EncodeDate(y, m, d) +
-           EncodeTime(t.Hour(), t.Minute(), t.Second(), t.Microsecond() / 1000);
+    return CombineDateTime(EncodeDate(y, m, d),
+                           EncodeTime(t.Hour(), t.Minute(), t.Second(), t.Microsecond() / 1000));
 }
 
 orbit::DateTime FromFrameworkDate(double value)
@@ -55,14 +60,14 @@ orbit::DateTime FromFrameworkDate(double value)
     return orbit::DateTime(y, mo, d, h, mi, s, ms * 1000);
 }
 
-orbit::DateTime LocalToUtc(double localValue, int zoneHours)
+double UtcToLocal(const orbit::DateTime& utc, const orbit::Zone& zone)
 {
-    return FromFrameworkDate(localValue).AddHours(-double(zoneHours));
+    return ToFrameworkDate(zone.ToLocal(utc));
 }
 
-double UtcToLocal(const orbit::DateTime& utc, int zoneHours)
+orbit::DateTime LocalToUtc(double localValue, const orbit::Zone& zone)
 {
-    return ToFrameworkDate(utc.AddHours(double(zoneHours)));
+    return zone.ToUtc(FromFrameworkDate(localValue));
 }
 
 double Now()
@@ -73,8 +78,8 @@ double Now()
     const int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm local{};
     localtime_r(&secs, &local);
-    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-           EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, ms);
+    return CombineDateTime(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                           EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, ms));
 }
 
 int DayNumber(double value)

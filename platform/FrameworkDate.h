@@ -1,22 +1,27 @@
 // The window's date value: days since 1899-12-30 00:00 as a double, the fraction being the
-// time of day, always in local clock time. Conversions to and from UTC instants use one
-// whole-hour offset; no other zone rule exists.
+// time of day, always a local clock reading. Before 1899-12-30 the value is the negative
+// day number minus the time of day (-1.25 is 1899-12-29 06:00). It lives only at the
+// window's edge and in texts; the conversions to and from UTC instants go through a Zone.
 #pragma once
 
 #include "orbit/DateTime.h"
+#include "orbit/Zone.h"
 
 namespace platform {
 
 double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, int millisecond);
+// A date and a time of day as one value (the time subtracted on negative days).
+double CombineDateTime(double date, double time);
 // Rounds to the nearest millisecond, as the framework does.
 void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond);
 
 double ToFrameworkDate(const orbit::DateTime& t); // microseconds below the millisecond dropped
 orbit::DateTime FromFrameworkDate(double value);
-orbit::DateTime LocalToUtc(double localValue, int zoneHours);
-double UtcToLocal(const orbit::DateTime& utc, int zoneHours);
+// The local date value of a UTC instant in a zone, and back.
+double UtcToLocal(const orbit::DateTime& utc, const orbit::Zone& zone);
+orbit::DateTime LocalToUtc(double localValue, const orbit::Zone& zone);
 
 double Now();                     // local clock time
 int DayNumber(double value);      // whole days, truncated toward zero

@@ -231,7 +231,7 @@ std::optional<double> TextToDateTime(std::string_view text)
         if (!t.empty()) return std::nullopt;
     }
     if (y < 1 || !orbit::DateTime::IsValid(y, mo, d, h, mi, s, 0)) return std::nullopt;
-    return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, ms);
+    return CombineDateTime(EncodeDate(y, mo, d), EncodeTime(h, mi, s, ms));
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 // (the map pages read it when a row of the nearby list is chosen).
 #pragma once
 
+#include "orbit/DateTime.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -12,7 +14,7 @@ struct CentreLinePoint {
     double longitude = 0; // degrees, east positive
     double latitude = 0;  // degrees
     double altitude = 0;  // the body's altitude above the local horizon there, degrees
-    double time = 0;      // local zone time, framework date value
+    orbit::DateTime time; // UTC
     double daylight = 0;  // lunar trace: 1 when the Sun is above the horizon there
 };
 

@@ -2,8 +2,6 @@
 
 #include "astro/Ephemeris.h"
 #include "orbit/Observer.h"
-#include "platform/FrameworkDate.h"
-#include "platform/Text.h"
 #include "predict/PassSearch.h"
 #include "predict/TransitGeometry.h"
 
@@ -19,7 +17,7 @@ using orbit::DateTime;
 namespace {
 
 constexpr long double kRadToDeg = 180.0L / astro::kPi;
-constexpr double kSecondDays = 1.0 / 86400.0;
+const orbit::Duration kCrossingGap(10 * orbit::TicksPerSecond);
 
 // The Earth radius of the ellipsoid at a geodetic latitude (any instant, any longitude).
 long double EllipsoidRadius(double latitudeRad)
@@ -39,7 +37,7 @@ bool TraceStep(const SearchContext& c, TransitBody body, const DateTime& t, doub
         b = astro::MoonEquatorial(t, 10);
         // The 10-degree limit is judged on the Moon the observer sees, as the transit
         // search does: the geocentric place stands up to a degree higher.
-        const long double theta = astro::LocalSiderealHours(t, 0, c.site.longitudeDeg);
+        const long double theta = astro::LocalSiderealHours(t, c.site.longitudeDeg);
         seen = astro::SphericalDifference(
             b, astro::SiteVector(c.site.latitudeDeg, theta, c.site.altitudeKm));
     } else {
@@ -82,14 +80,14 @@ bool TraceStep(const SearchContext& c, TransitBody body, const DateTime& t, doub
     p.longitude = lon;
     p.latitude = lat;
     p.altitude = double(second.elevation * kRadToDeg);
-    p.time = platform::UtcToLocal(t, c.site.zoneHours);
+    p.time = t;
     p.daylight = daylight;
     return line.Append(p);
 }
 
 } // namespace
 
-size_t TraceCentreLinePlain(const SearchContext& c, TransitBody body, DateTime startLocal, int days,
+size_t TraceCentreLinePlain(const SearchContext& c, TransitBody body, DateTime start, int days,
                             double maxDistanceKm, CentreLine& line, Progress& progress)
 {
     line.Clear();
@@ -97,8 +95,7 @@ size_t TraceCentreLinePlain(const SearchContext& c, TransitBody body, DateTime s
     const int maximum = body == TransitBody::Moon ? 10 * days : days;
     progress.Begin(maximum);
     int units = 0;
-    DateTime t = startLocal.AddHours(-double(c.site.zoneHours));
-    // The span is measured in UTC like the start, so it is 'days' days for every zone.
+    DateTime t = start;
     const DateTime end = t.AddDays(days);
     for (long i = 0; t < end && !line.Full(); ++i) {
         if (i > 0 && i % stepsPerUnit == 0 && units < maximum) {
@@ -236,13 +233,12 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
 
 } // namespace
 
-size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime startLocal, int days,
+size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime start, int days,
                        double maxDistanceKm, CentreLine& line, Progress& progress)
 {
     line.Clear();
     const int maximum = body == TransitBody::Moon ? 10 * days : days;
     progress.Begin(maximum);
-    const DateTime start = startLocal.AddHours(-double(c.site.zoneHours));
     const DateTime end = start.AddDays(days);
 
     // Screening: the two halves of the span on both cores, each with its own propagator.
@@ -309,10 +305,9 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime startL
     return line.Count();
 }
 
-int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line,
-                   EventList& list)
+NearbyList GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line)
 {
-    list.Clear();
+    NearbyList list;
     const long count = long(line.Count());
     const auto distance = [&](long i) {
         return double(GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg,
@@ -323,9 +318,9 @@ int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& l
     double smallest = count > 0 ? distance(0) : 0.0;
     long nearest = 0;
     long r = 0;
-    while (r < count - 1 && list.count < kEventCapacity) {
+    while (r < count - 1 && list.size() < size_t(kEventCapacity)) {
         const bool continues =
-            r < count - 2 && (line[size_t(r + 1)].time - line[size_t(r)].time) < 10.0 * kSecondDays;
+            r < count - 2 && (line[size_t(r + 1)].time - line[size_t(r)].time) < kCrossingGap;
         if (continues) {
             const double d = distance(r);
             if (d < smallest) {
@@ -336,65 +331,32 @@ int GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& l
             continue;
         }
         const CentreLinePoint& p = line[size_t(nearest)];
-        EventRecord e;
-        e.riseTime = p.time - 12.0 * kSecondDays;
-        e.startTime = p.time - 10.0 * kSecondDays;
-        e.setTime = p.time + 12.0 * kSecondDays;
-        e.endTime = p.time + 10.0 * kSecondDays;
-        e.windowStart = p.latitude;
-        e.windowEnd = p.longitude;
-        e.peakTime = p.time;
-        e.peakElevation = p.altitude * M_PI / 180.0;
-        const orbit::GeodeticPoint sub =
-            orbit::SubSatellitePoint(c.sgp4, platform::LocalToUtc(p.time, c.site.zoneHours));
-        e.peakRange = double(SlantDistance(p.longitude, p.latitude, 0, sub.longitude * kRadToDeg,
-                                           sub.latitude * kRadToDeg, sub.altitude));
-        e.culminationElevation = smallest;
-        e.nightFlag = body == TransitBody::Moon && p.daylight == 0;
-        list.records[size_t(list.count++)] = e;
+        NearbyCrossing e;
+        e.body = body;
+        e.time = p.time;
+        e.latitudeDeg = p.latitude;
+        e.longitudeDeg = p.longitude;
+        e.bodyAltitude = p.altitude * M_PI / 180.0;
+        const orbit::GeodeticPoint sub = orbit::SubSatellitePoint(c.sgp4, p.time);
+        e.slantRangeKm = double(SlantDistance(p.longitude, p.latitude, 0, sub.longitude * kRadToDeg,
+                                              sub.latitude * kRadToDeg, sub.altitude));
+        e.groundDistanceKm = smallest;
+        e.night = body == TransitBody::Moon && p.daylight == 0;
+        list.push_back(e);
         nearest = r + 1;
         smallest = distance(r + 1);
         r += 2;
     }
-    return list.count;
+    return list;
 }
 
-bool NearbyTransits(const SearchContext& c, TransitBody body, double startLocal, int days,
-                    double maxDistanceKm, CentreLine& line, EventList& list, Progress& progress,
-                    const std::function<void(const CentreLine&)>& writeOverview)
+NearbyList NearbyTransits(const SearchContext& c, TransitBody body, DateTime start, int days,
+                          double maxDistanceKm, CentreLine& line, Progress& progress,
+                          const std::function<void(const CentreLine&)>& writeOverview)
 {
-    list.Clear();
-    if (TraceCentreLine(c, body, platform::FromFrameworkDate(startLocal), days, maxDistanceKm, line,
-                        progress) < 1)
-        return false;
+    if (TraceCentreLine(c, body, start, days, maxDistanceKm, line, progress) < 1) return {};
     if (writeOverview) writeOverview(line);
-    GroupCrossings(c, body, line, list);
-    return true;
-}
-
-Grid NearbyListCells(const SearchContext& c, TransitBody body, const EventList& list)
-{
-    Grid grid;
-    grid.push_back({"日期", "时间", "仰角", "视大小", "距离本地", ""});
-    for (int i = 0; i < list.count; ++i) {
-        const EventRecord& r = list.records[size_t(i)];
-        GridRow row;
-        row[0] = platform::DateToText(platform::DayNumber(r.peakTime));
-        row[1] = platform::TimeToText(r.peakTime);
-        if (body == TransitBody::Moon && !r.nightFlag) row[1] += " 白天";
-        const int altitude = int(std::trunc(r.peakElevation * 180.0 / M_PI));
-        const int distance = int(std::trunc(r.culminationElevation));
-        row[2] = DegreesCell(r.peakElevation);
-        row[3] = ApparentSizeCell(c.targetSize, r.peakRange);
-        row[4] = std::to_string(distance) + "km";
-        if (altitude >= 30 && distance <= 50 && (body == TransitBody::Sun || r.nightFlag))
-            row[5] = "推荐";
-        grid.push_back(row);
-    }
-    grid.push_back(
-        ClosingRow(list.count == 0, "附近无",
-                   body == TransitBody::Sun ? "点此查询当前位置的凌日" : "点此查询当前位置的凌月"));
-    return grid;
+    return GroupCrossings(c, body, line);
 }
 
 } // namespace predict

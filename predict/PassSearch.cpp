@@ -1,7 +1,5 @@
 #include "predict/PassSearch.h"
 
-#include "platform/FrameworkDate.h"
-#include "platform/Text.h"
 #include "tracking/TrackingState.h"
 
 #include <cmath>
@@ -20,7 +18,7 @@ const orbit::Duration kSecond(orbit::TicksPerSecond);
 
 astro::Site SiteOf(const tracking::TrackingState& s)
 {
-    return astro::Site{s.siteLongitude, s.siteLatitude, s.siteAltitude, s.zoneHours};
+    return astro::Site{s.siteLongitude, s.siteLatitude, s.siteAltitude};
 }
 
 SearchContext ContextOf(tracking::TrackingState& s)
@@ -103,7 +101,7 @@ astro::SphericalPosition StationPosition(const SearchContext& c, const DateTime&
     const orbit::GeodeticPoint p = orbit::SubSatellitePoint(c.sgp4, utc);
     const long double lonDeg = orbit::RadiansToDegrees(p.longitude);
     const long double latDeg = orbit::RadiansToDegrees(p.latitude);
-    const long double theta = astro::LocalSiderealHours(utc, 0.0, double(lonDeg));
+    const long double theta = astro::LocalSiderealHours(utc, double(lonDeg));
     return astro::SiteVector(latDeg, theta, p.altitude);
 }
 
@@ -132,83 +130,75 @@ bool IsPointVisible(const SearchContext& c, const DateTime& utc,
     return l >= shadow;
 }
 
-bool PassVisibility(const SearchContext& c, SearchRecord& r)
+bool PassVisibility(const SearchContext& c, PassEvent& r)
 {
-    r.culminationUtc = r.peakTime;
+    r.culmination = r.peak;
     r.culminationElevation = r.peakElevation;
     if (r.peakElevation < kElevenDegrees) return false;
 
-    r.windowStart = r.startTime;
-    r.windowEnd = r.endTime;
+    r.visibleStart = r.shownStart;
+    r.visibleEnd = r.shownEnd;
     int state = 0;
-    for (DateTime t = r.startTime; t < r.endTime; t = t + kMinute) {
+    for (DateTime t = r.shownStart; t < r.shownEnd; t = t + kMinute) {
         const bool visible = IsPointVisible(c, t, StationPosition(c, t));
         if (state == 0 && visible) {
             state = 1;
-            r.windowStart = t;
+            r.visibleStart = t;
         } else if (state == 1 && !visible) {
             state = 2;
-            r.windowEnd = t;
+            r.visibleEnd = t;
         }
     }
     if (state == 0) return false;
 
-    const DateTime originalPeak = r.peakTime;
-    if (r.windowStart != r.startTime) {
-        DateTime t = r.windowStart - kMinute;
+    const DateTime originalPeak = r.peak;
+    if (r.visibleStart != r.shownStart) {
+        DateTime t = r.visibleStart - kMinute;
         for (int i = 0; i < 60 && !IsPointVisible(c, t, StationPosition(c, t)); ++i)
             t = t + kSecond;
-        r.windowStart = t;
-        if (t > r.startTime) r.startTime = t;
-        if (t > r.peakTime) r.peakTime = t;
+        r.visibleStart = t;
+        if (t > r.shownStart) r.shownStart = t;
+        if (t > r.peak) r.peak = t;
     }
-    if (r.windowEnd != r.endTime) {
-        DateTime t = r.windowEnd - kMinute;
+    if (r.visibleEnd != r.shownEnd) {
+        DateTime t = r.visibleEnd - kMinute;
         for (int i = 0; i < 60 && IsPointVisible(c, t, StationPosition(c, t)); ++i) t = t + kSecond;
-        r.windowEnd = t;
-        if (t < r.endTime) r.endTime = t;
-        if (t < r.peakTime) r.peakTime = t;
+        r.visibleEnd = t;
+        if (t < r.shownEnd) r.shownEnd = t;
+        if (t < r.peak) r.peak = t;
     }
-    if (r.peakTime != originalPeak) {
-        r.peakElevation = c.Elevation(r.peakTime);
+    if (r.peak != originalPeak) {
+        r.peakElevation = c.Elevation(r.peak);
         if (r.peakElevation < kElevenDegrees) return false;
     }
     return true;
 }
 
-int PassSearch(const SearchContext& c, DateTime startLocal, SearchRecord* list, int capacity,
-               int days, bool onlyVisible)
+PassList PassSearch(const SearchContext& c, DateTime start, int days, bool onlyVisible)
 {
-    DateTime t = startLocal.AddHours(-double(c.site.zoneHours));
+    PassList list;
+    list.reserve(kEventCapacity);
+    DateTime t = start;
     bool inside = false;
-    int count = 0;
-    for (int i = 0; i < days * 1440 && count < capacity; ++i, t = t + kMinute) {
+    PassEvent r;
+    for (int i = 0; i < days * 1440 && list.size() < size_t(kEventCapacity); ++i, t = t + kMinute) {
         const double e = c.Elevation(t);
-        SearchRecord& r = list[count];
         if (!inside && e > 0.0) {
             inside = true;
-            r = SearchRecord{};
-            r.riseTime = FindRise(c, t);
-            r.peakTime = FindCulmination(c, t, r.peakElevation);
-            if (r.peakElevation > kTenDegrees) r.startTime = FindRisingTen(c, r.riseTime);
+            r = PassEvent{};
+            r.rise = FindRise(c, t);
+            r.peak = FindCulmination(c, t, r.peakElevation);
+            if (r.peakElevation > kTenDegrees) r.shownStart = FindRisingTen(c, r.rise);
         } else if (inside && e < 0.0) {
             inside = false;
-            r.setTime = FindSet(c, t);
-            if (r.peakElevation > kTenDegrees) r.endTime = FindFallingTen(c, r.setTime);
-            r.visibleFlag = PassVisibility(c, r);
-            if (r.visibleFlag || !onlyVisible) ++count;
+            r.set = FindSet(c, t);
+            if (r.peakElevation > kTenDegrees) r.shownEnd = FindFallingTen(c, r.set);
+            r.visible = PassVisibility(c, r);
+            if (r.visible || !onlyVisible) list.push_back(r);
         }
     }
-    const double zone = double(c.site.zoneHours);
-    for (int k = 0; k < count; ++k) {
-        SearchRecord& r = list[k];
-        r.peakRange = c.Look(r.peakTime).range;
-        // Unset slots (tick 0) stay unset: they read as zero in the list.
-        for (DateTime* slot : {&r.riseTime, &r.startTime, &r.setTime, &r.endTime, &r.windowStart,
-                               &r.windowEnd, &r.peakTime})
-            if (slot->Ticks() != 0) *slot = slot->AddHours(zone);
-    }
-    return count;
+    for (PassEvent& p : list) p.peakRangeKm = c.Look(p.peak).range;
+    return list;
 }
 
 } // namespace predict

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "astro/Ephemeris.h"
-#include "predict/EventRecord.h"
+#include "predict/Events.h"
 #include "predict/SearchContext.h"
 
 namespace predict {
@@ -22,13 +22,13 @@ orbit::DateTime FindCulmination(const SearchContext& c, orbit::DateTime t, doubl
 orbit::DateTime FindRisingTen(const SearchContext& c, orbit::DateTime rise);
 orbit::DateTime FindFallingTen(const SearchContext& c, orbit::DateTime set);
 
-// Passes from a local start over 'days' days into list (at most capacity); times in
-// local zone time on return. With onlyVisible, passes without a visible part are dropped.
-int PassSearch(const SearchContext& c, orbit::DateTime startLocal, SearchRecord* list, int capacity,
-               int days, bool onlyVisible);
+// Passes from a start over 'days' days, at most kEventCapacity. With onlyVisible, passes
+// without a visible part are dropped.
+PassList PassSearch(const SearchContext& c, orbit::DateTime start, int days, bool onlyVisible);
 
-// Decides visibility and narrows slots 2, 4, 5, 6, 7, 8 (UTC times).
-bool PassVisibility(const SearchContext& c, SearchRecord& r);
+// Decides visibility, sets the visible stretch and narrows the shown stretch and the peak
+// to it.
+bool PassVisibility(const SearchContext& c, PassEvent& r);
 
 // The station's position for the shadow test: its sub-point turned into (ra, dec, km).
 astro::SphericalPosition StationPosition(const SearchContext& c, const orbit::DateTime& utc);
@@ -36,13 +36,5 @@ astro::SphericalPosition StationPosition(const SearchContext& c, const orbit::Da
 bool IsPointVisible(const SearchContext& c, const orbit::DateTime& utc,
                     const astro::SphericalPosition& station);
 
-// Framework-date form: runs the search from a local framework value into list.
-int PassSearch(const SearchContext& c, double startLocal, EventList& list, bool onlyVisible);
-
-// A visible pass of whole-degree elevation E with the Sun at the given altitude.
-bool IsRecommended(int elevationDeg, double sunAltitudeDeg);
-
-// The cells of the pass list (header and one row per pass).
-Grid PassListCells(const SearchContext& c, const EventList& list, bool onlyVisible);
 
 } // namespace predict

@@ -1,8 +1,6 @@
 #include "predict/TransitSearch.h"
 
 #include "astro/Ephemeris.h"
-#include "platform/FrameworkDate.h"
-#include "platform/Text.h"
 #include "predict/PassSearch.h"
 
 #include <cmath>
@@ -41,19 +39,6 @@ double TransitSeparationDeg(double bodyAz, double bodyAlt, double stationAz, dou
 
 namespace {
 
-// Finishes a transit record at its end moment e (local) with the station's elevation there.
-void CloseTransit(const SearchContext& c, TransitBody body, SearchRecord& r, const DateTime& e,
-                  double stationElevation)
-{
-    r.endTime = e;
-    r.peakTime = DateTime((r.startTime.Ticks() + e.Ticks()) / 2);
-    r.peakElevation = stationElevation;
-    if (body == TransitBody::Moon) {
-        const auto sun = astro::SunHorizontalLocal(r.peakTime, 10, c.site);
-        r.nightFlag = sun.angle2 < 0;
-    }
-}
-
 } // namespace
 
 TransitStepResult TransitStep(double separationDeg, double bodyAltitude, bool inside)
@@ -81,31 +66,38 @@ TransitMeasure Measure(const SearchContext& c, TransitBody body, const DateTime&
     return m;
 }
 
-// Fills a transit's record from its pass and the scan.
-void RecordTransit(const SearchContext& c, TransitBody body, const SearchRecord& pass,
-                   const PassScan& scan, SearchRecord& out)
+// The transit a scan of a pass found.
+TransitEvent RecordTransit(const SearchContext& c, TransitBody body, const PassEvent& pass,
+                           const PassScan& scan)
 {
-    out = pass;
-    out.startTime = scan.start;
-    CloseTransit(c, body, out, scan.end, scan.endElevation);
+    TransitEvent t;
+    t.body = body;
+    t.passRise = pass.rise;
+    t.passSet = pass.set;
+    t.start = scan.start;
+    t.end = scan.end;
+    t.middle = DateTime((scan.start.Ticks() + scan.end.Ticks()) / 2);
+    t.endElevation = scan.endElevation;
+    t.startRangeKm = c.Look(scan.start).range;
+    if (body == TransitBody::Moon) {
+        const auto sun = astro::BodyHorizontal(t.middle, astro::SunEquatorial(t.middle, 10), c.site);
+        t.night = sun.angle2 < 0;
+    }
+    return t;
 }
 
 } // namespace
 
-int TransitSearchPlain(const SearchContext& c, TransitBody body, DateTime startLocal,
-                       SearchRecord* list, int capacity, int days)
+TransitList TransitSearchPlain(const SearchContext& c, TransitBody body, DateTime start, int days)
 {
-    SearchRecord passes[kEventCapacity];
-    const int passCount = PassSearch(c, startLocal, passes, kEventCapacity, days, false);
-    const double zone = double(c.site.zoneHours);
-    int count = 0;
-    for (int p = 0; p < passCount && count < capacity; ++p) {
-        const PassScan scan =
-            ScanPass(passes[p].riseTime, passes[p].setTime,
-                     [&](const DateTime& e) { return Measure(c, body, e.AddHours(-zone)); });
-        if (scan.found) RecordTransit(c, body, passes[p], scan, list[count++]);
+    const PassList passes = PassSearch(c, start, days, false);
+    TransitList list;
+    for (const PassEvent& pass : passes) {
+        const PassScan scan = ScanPass(pass.rise, pass.set,
+                                       [&](const DateTime& e) { return Measure(c, body, e); });
+        if (scan.found) list.push_back(RecordTransit(c, body, pass, scan));
     }
-    return count;
+    return list;
 }
 
 namespace {
@@ -128,13 +120,12 @@ struct BodySample {
 // lies within the samples' spread plus the rate bound, and the separation as measured
 // changes by at most |dAzimuth| + |dAltitude| (both terms of it are 1-Lipschitz), so a
 // step whose separation exceeds the fine zone by more than that cannot do anything.
-bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord& pass,
-                   SearchRecord& out)
+bool TransitInPass(const SearchContext& c, TransitBody body, const PassEvent& pass,
+                   TransitEvent& out)
 {
-    const double zone = double(c.site.zoneHours);
-    const double seconds = double((pass.setTime - pass.riseTime).Ticks()) / 1e6;
+    const double seconds = double((pass.set - pass.rise).Ticks()) / 1e6;
     BodySample a, b;
-    a.time = pass.riseTime.AddHours(-zone);
+    a.time = pass.rise;
     BodyAzimuthAltitude(c, body, a.time, a.az, a.alt);
     // The body never reaches 10 degrees during the pass: no step can count.
     if (a.alt + kBodyRateRadPerSec * (seconds + 1.0) <= kMinBodyAltitude) return false;
@@ -145,8 +136,8 @@ bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord&
     const double fine = 5.0 * kDiscRadiusDeg;
     bool inside = false;
     PassScan scan;
-    for (DateTime e = pass.riseTime; e < pass.setTime; e = e + kSecond) {
-        const DateTime u = e.AddHours(-zone);
+    for (DateTime e = pass.rise; e < pass.set; e = e + kSecond) {
+        const DateTime& u = e;
         if (!inside) {
             // Bracket u by two exact samples of the body.
             if (u < a.time || u > b.time) {
@@ -173,7 +164,7 @@ bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord&
             scan.found = true;
             scan.end = e;
             scan.endElevation = m.stationElevation;
-            RecordTransit(c, body, pass, scan, out);
+            out = RecordTransit(c, body, pass, scan);
             return true;
         }
         if (step.starts) {
@@ -187,20 +178,19 @@ bool TransitInPass(const SearchContext& c, TransitBody body, const SearchRecord&
 
 } // namespace
 
-int TransitSearch(const SearchContext& c, TransitBody body, DateTime startLocal, SearchRecord* list,
-                  int capacity, int days)
+TransitList TransitSearch(const SearchContext& c, TransitBody body, DateTime start, int days)
 {
-    SearchRecord passes[kEventCapacity];
-    const int passCount = PassSearch(c, startLocal, passes, kEventCapacity, days, false);
+    const PassList passes = PassSearch(c, start, days, false);
+    const int passCount = int(passes.size());
 
     // Passes are independent: two threads take alternate passes, each with its own
     // propagator and observer (their caches are not shared), then the rows are taken in
     // pass order as the plain search takes them.
-    SearchRecord found[kEventCapacity];
-    bool hit[kEventCapacity] = {};
+    std::vector<TransitEvent> found(passes.size());
+    std::vector<char> hit(passes.size(), 0);
     const auto work = [&](const SearchContext& ctx, int first) {
         for (int p = first; p < passCount; p += 2)
-            hit[p] = TransitInPass(ctx, body, passes[p], found[p]);
+            hit[size_t(p)] = TransitInPass(ctx, body, passes[size_t(p)], found[size_t(p)]);
     };
     orbit::SGP4 sgp4Copy = c.sgp4;
     orbit::Observer observerCopy = c.observer;
@@ -222,51 +212,10 @@ int TransitSearch(const SearchContext& c, TransitBody body, DateTime startLocal,
     helper.join();
     if (failure) std::rethrow_exception(failure);
 
-    int count = 0;
-    for (int p = 0; p < passCount && count < capacity; ++p)
-        if (hit[p]) list[count++] = found[p];
-    return count;
-}
-
-int TransitSearch(const SearchContext& c, TransitBody body, double startLocal, EventList& list)
-{
-    SearchRecord found[kEventCapacity];
-    const int n = TransitSearch(c, body, platform::FromFrameworkDate(startLocal), found,
-                                kEventCapacity, kSearchDays);
-    list.Clear();
-    for (int i = 0; i < n; ++i) {
-        EventRecord e = ToEventRecord(found[i]);
-        // The list carries slots 1-8 (and 13 for the Moon) only.
-        e.peakRange = 0;
-        e.visibleFlag = false;
-        e.culminationUtc = DateTime();
-        e.culminationElevation = 0;
-        if (body == TransitBody::Sun) e.nightFlag = false;
-        list.records[size_t(i)] = e;
-    }
-    list.count = n;
-    return n;
-}
-
-Grid TransitListCells(const SearchContext& c, TransitBody body, const EventList& list)
-{
-    Grid grid;
-    grid.push_back({"日期", "时间", "仰角", "视大小", "", ""});
-    int previousDay = 0;
-    for (int i = 0; i < list.count; ++i) {
-        const EventRecord& r = list.records[size_t(i)];
-        GridRow row;
-        row[0] = DateCell(r.peakTime, i == 0, previousDay);
-        row[1] = SpanCell(r.peakTime, r.startTime, r.endTime);
-        row[2] = DegreesCell(r.peakElevation);
-        const double range = c.Look(platform::LocalToUtc(r.startTime, c.site.zoneHours)).range;
-        row[3] = ApparentSizeCell(c.targetSize, range);
-        grid.push_back(row);
-    }
-    grid.push_back(
-        ClosingRow(list.count == 0, "当前位置无",
-                   body == TransitBody::Sun ? "点此查询附近的凌日" : "点此查询附近的凌月"));
-    return grid;
+    TransitList list;
+    for (size_t p = 0; p < passes.size(); ++p)
+        if (hit[p]) list.push_back(found[p]);
+    return list;
 }
 
 } // namespace predict

@@ -2,12 +2,10 @@
 // disc of the Sun or the Moon, timed to a hundredth of a second.
 #pragma once
 
-#include "predict/EventRecord.h"
+#include "predict/Events.h"
 #include "predict/SearchContext.h"
 
 namespace predict {
-
-enum class TransitBody { Sun, Moon };
 
 inline constexpr double kDiscRadiusDeg = 0.26666666666666666;  // 16 arc-minutes, both bodies
 inline constexpr double kMinBodyAltitude = 0.1745329251994329; // 10 degrees
@@ -40,7 +38,7 @@ struct PassScan {
     double endElevation = 0; // the station's, rad
 };
 // Scans one pass from rise to set in one-second steps (hundredths near the body) with the
-// given measurement at each local moment. At most one transit; one still in progress at
+// given measurement at each instant. At most one transit; one still in progress at
 // the set is dropped.
 template <class Measure>
 PassScan ScanPass(const orbit::DateTime& rise, const orbit::DateTime& set, Measure&& measure)
@@ -66,19 +64,11 @@ PassScan ScanPass(const orbit::DateTime& rise, const orbit::DateTime& set, Measu
     return scan;
 }
 
-// Transits from a local start over 'days' days (local zone times on return). The plain
-// search steps through every pass as the description of the list has it; it is kept as the
-// reference for the fast search, which skips only work that cannot change the result.
-int TransitSearchPlain(const SearchContext& c, TransitBody body, orbit::DateTime startLocal,
-                       SearchRecord* list, int capacity, int days);
-int TransitSearch(const SearchContext& c, TransitBody body, orbit::DateTime startLocal,
-                  SearchRecord* list, int capacity, int days);
-
-// Framework-date form: fills the event list (slots 1-8, and 13 for the Moon).
-int TransitSearch(const SearchContext& c, TransitBody body, double startLocal, EventList& list);
-
-// Cells of the transit list: header, one row per transit, and the closing row that offers
-// the nearby search.
-Grid TransitListCells(const SearchContext& c, TransitBody body, const EventList& list);
+// Transits from a start over 'days' days, at most kEventCapacity. The plain search steps
+// through every second of every pass; it is kept as the reference for the fast search,
+// which skips only work that cannot change the result.
+TransitList TransitSearchPlain(const SearchContext& c, TransitBody body, orbit::DateTime start,
+                               int days);
+TransitList TransitSearch(const SearchContext& c, TransitBody body, orbit::DateTime start, int days);
 
 } // namespace predict

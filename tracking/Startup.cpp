@@ -39,8 +39,7 @@ StartupResult LoadStartupState(TrackingState& state, bool checkDataFiles)
     state.elementSource.clear();
     // The zone is taken before the first target is loaded: the element date is a local
     // calendar day and must not be computed with the default offset.
-    state.zoneHours = ZoneWithDaylight();
-    state.standardZoneHours = StandardZone();
+    state.zone = orbit::Zone::Host();
     const auto lines = platform::ReadLines(DataFile(state, "kjz.dat"), true);
     if (!lines) {
         r.outcome = StartupOutcome::FileMissing;

@@ -10,7 +10,6 @@
 #include "platform/Text.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace tracking {
 
@@ -31,8 +30,8 @@ int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k
     const auto year = platform::TextToInt("20" + line1.substr(18, 2));
     const auto dayOfYear = platform::TextToFloat(line1.substr(20, 6));
     if (!year || !dayOfYear || *year < 2000 || *year > 2099) return kLoadTargetFailed;
-    const double jan1 = platform::EncodeDate(int(*year), 1, 1);
-    const double epochLocal = jan1 + *dayOfYear - 1.0 + double(state.zoneHours) / 24.0;
+    if (!(*dayOfYear >= 1.0 && *dayOfYear < 367.0)) return kLoadTargetFailed;
+    const orbit::DateTime epoch(int(*year), *dayOfYear);
     const auto sizeMetres = platform::TextToInt(list[base + 2]);
     const auto magnitude = platform::TextToFloat(list[base + 1]);
     if (!sizeMetres || !magnitude) return kLoadTargetFailed;
@@ -40,7 +39,7 @@ int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k
     state.elementSource = platform::CutUtf8AsGbk(list[base + 5], 99);
     state.tleLine1 = line1;
     state.tleLine2 = line2;
-    state.elementDate = platform::DayNumber(epochLocal);
+    state.elementDate = platform::DayNumber(platform::UtcToLocal(epoch, state.zone));
     state.targetSize = double(*sizeMetres) * 0.001;
     state.standardMagnitude = *magnitude;
     state.transitButtonsEnabled = state.targetSize > 0.01;
@@ -88,35 +87,6 @@ double ApparentMagnitude(double standardMagnitude, double rangeKm)
 {
     const double ratio = rangeKm / 300.0;
     return standardMagnitude - 2.5 * std::log10(1.0 / (ratio * ratio));
-}
-
-namespace {
-
-long GmtOffsetNow(bool& isDst)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    isDst = local.tm_isdst > 0;
-    return local.tm_gmtoff;
-}
-
-} // namespace
-
-int ZoneWithDaylight()
-{
-    bool dst = false;
-    return int(GmtOffsetNow(dst) / 3600); // truncation toward zero: +5:30 gives 5
-}
-
-int StandardZone()
-{
-    bool dst = false;
-    const long offset = GmtOffsetNow(dst);
-    tzset();
-    // 'timezone' holds seconds west of UTC for standard time.
-    const long standard = dst ? -::timezone : offset;
-    return int(standard / 3600);
 }
 
 std::string BuiltInDataHost()

@@ -3,6 +3,8 @@
 // window (or the command-line program) and passed to whatever needs it.
 #pragma once
 
+#include "orbit/Zone.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,7 +34,7 @@ struct TrackingState {
     std::vector<std::string> elementList; // every line of kjz.dat, UTF-8
     int currentTarget = 0;
     std::string tleLine1, tleLine2;  // at most 99 GBK bytes each
-    int elementDate = 0;             // local day of the epoch, framework day number
+    int elementDate = 0;             // the epoch's local day in the zone, framework day number
     double targetSize = 0.05;        // km
     double standardMagnitude = -2.0; // at 300 km
     std::string elementSource;
@@ -43,8 +45,8 @@ struct TrackingState {
     double siteLatitude = 28.0;   // degrees, north positive
     double siteAltitude = 0.1;    // km
     std::string siteCity;
-    int zoneHours = 8;
-    int standardZoneHours = 8;
+    // The clock of the lists and pictures: the host's zone, or a fixed offset when given.
+    orbit::Zone zone = orbit::Zone::Fixed(8 * 60);
 
     // Settings carried for the window and the data service.
     bool onlyVisible = true; // CheckBox1 "只显示可见过境"
@@ -77,11 +79,6 @@ std::vector<std::string> TargetNames(const std::vector<std::string>& list);
 
 // Brightness at a range of d km for a target of standard magnitude m (at 300 km).
 double ApparentMagnitude(double standardMagnitude, double rangeKm);
-
-// The host's offset from UTC in whole hours, truncated toward zero; with and without
-// daylight saving.
-int ZoneWithDaylight();
-int StandardZone();
 
 // The built-in data server and the request line derived from it.
 std::string BuiltInDataHost();

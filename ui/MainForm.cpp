@@ -291,8 +291,9 @@ bool TMainForm::FormCreate()
     ShowElementDate();
 
     downloadResult = 0;
-    QString zone = QString::number(state.standardZoneHours);
-    if (state.zoneHours != state.standardZoneHours) zone += QString::fromUtf8(" 夏令时");
+    QString zone = Q(orbit::OffsetText(state.zone.StandardOffset()));
+    if (state.zone.DaylightAt(platform::LocalToUtc(Now(), state.zone)))
+        zone += QString::fromUtf8(" 夏令时");
     Label9->setText(zone);
     Label9->adjustSize();
 
@@ -541,12 +542,12 @@ orbit::DateTime TMainForm::NowUtc()
 
 double TMainForm::LocalValue(const orbit::DateTime& utc) const
 {
-    return platform::UtcToLocal(utc, state.zoneHours);
+    return platform::UtcToLocal(utc, state.zone);
 }
 
 orbit::DateTime TMainForm::UtcOf(double localValue) const
 {
-    return platform::LocalToUtc(localValue, state.zoneHours);
+    return platform::LocalToUtc(localValue, state.zone);
 }
 
 void TMainForm::RefreshTargetNames()
@@ -632,7 +633,7 @@ int TMainForm::GridRowCount() const
     return StringGrid1->rowCount() + 1;
 }
 
-void TMainForm::FillGrid(const predict::Grid& grid)
+void TMainForm::FillGrid(const lists::Grid& grid)
 {
     StringGrid1->clearContents();
     StringGrid1->setRowCount(std::max<int>(1, int(grid.size()) - 1));

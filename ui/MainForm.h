@@ -19,7 +19,8 @@
 #include "netservice/ElementDownload.h"
 #include "platform/Bitmap32.h"
 #include "predict/CentreLine.h"
-#include "predict/EventRecord.h"
+#include "lists/EventCells.h"
+#include "predict/Events.h"
 #include "tracking/TrackingState.h"
 #include "ui/Workers.h"
 #include "view/ViewSession.h"
@@ -171,7 +172,7 @@ public:
     charts::StarCatalog catalog;
     charts::SkyChart sky;
     std::unique_ptr<charts::ChartState> chart;
-    predict::EventList eventList; // the rows of the list shown
+    predict::EventLists eventList; // the rows of the list shown
     predict::CentreLine centreLine;
     charts::WorldMap worldMap;
     charts::MapLayers mapLayers;
@@ -206,8 +207,8 @@ private:
     // Searches the rows of a list from the present moment and shows them.
     void SearchList(view::ListKind kind);
     void ShowListControls(view::ListKind kind);
-    void ShowRows(view::ListKind kind, const predict::Grid& grid);
-    void FillGrid(const predict::Grid& grid);
+    void ShowRows(view::ListKind kind, const lists::Grid& grid);
+    void FillGrid(const lists::Grid& grid);
     void WriteCrossingPage(int index, bool solar);
     void ShowSiteLabels(const std::string& altitudeText);
     void ShowTip(const std::string& text);

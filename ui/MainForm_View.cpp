@@ -167,26 +167,21 @@ void TMainForm::ShowListControls(view::ListKind kind)
 // The rows a search left in eventList become the session's list, each with its replay:
 // a pass plays its visible stretch (rise to set when it has none) and starts at it, a
 // crossing near the site starts at the rise of its pass, a transit plays entry to exit.
-void TMainForm::ShowRows(view::ListKind kind, const predict::Grid& grid)
+void TMainForm::ShowRows(view::ListKind kind, const lists::Grid& grid)
 {
     if (grid.empty()) eventList.Clear();
     std::vector<view::ReplaySpan> spans;
-    spans.reserve(size_t(eventList.count));
-    for (int i = 0; i < eventList.count; ++i) {
-        const predict::EventRecord& r = eventList.records[size_t(i)];
-        view::ReplaySpan span;
-        if (kind == view::ListKind::SolarTransits || kind == view::ListKind::LunarTransits) {
-            span = {UtcOf(r.startTime), UtcOf(r.startTime), UtcOf(r.endTime)};
-        } else {
-            span.loopStart = UtcOf(r.visibleFlag ? r.startTime : r.riseTime);
-            span.loopEnd = UtcOf(r.visibleFlag ? r.endTime : r.setTime);
-            span.first = kind == view::ListKind::Passes ? span.loopStart : UtcOf(r.riseTime);
-        }
-        spans.push_back(span);
+    for (const predict::PassEvent& p : eventList.passes) {
+        const orbit::DateTime from = p.visible ? p.shownStart : p.rise;
+        spans.push_back({from, from, p.visible ? p.shownEnd : p.set});
     }
+    for (const predict::TransitEvent& t : eventList.transits)
+        spans.push_back({t.start, t.start, t.end});
+    for (const predict::NearbyCrossing& n : eventList.nearby)
+        spans.push_back({n.ReplayStart(), n.ReplayStart(), n.ReplayEnd()});
     session.ShowList(kind, std::move(spans));
     SyncChart();
-    FillGrid(grid.empty() ? predict::Grid{predict::GridRow{}} : grid);
+    FillGrid(grid.empty() ? lists::Grid{lists::GridRow{}} : grid);
 }
 
 void TMainForm::Button6Click()
@@ -229,28 +224,30 @@ void TMainForm::SearchList(view::ListKind kind)
     searchRunning_ = true;
     ShowListControls(kind);
     GoLive();
-    const double start = LocalValue(session.Displayed());
+    const orbit::DateTime start = session.Displayed();
     const auto body = view::IsSolar(kind) ? predict::TransitBody::Sun : predict::TransitBody::Moon;
     const char* what = kind == view::ListKind::Passes ? "passes"
                        : view::IsNearby(kind)         ? "nearby"
                                                       : "transits";
     eventList.Clear();
-    predict::Grid grid;
+    lists::Grid grid;
     Guarded(what, [&] {
         if (!HasObjects()) throw std::runtime_error("no element set");
         auto c = predict::ContextOf(state);
         if (kind == view::ListKind::Passes) {
-            predict::PassSearch(c, start, eventList, state.onlyVisible);
-            grid = predict::PassListCells(c, eventList, state.onlyVisible);
+            eventList.passes =
+                predict::PassSearch(c, start, predict::kSearchDays, state.onlyVisible);
+            grid = lists::PassListCells(c, state.zone, eventList.passes, state.onlyVisible);
         } else if (view::IsNearby(kind)) {
             RunWithProgress([&](predict::Progress& progress) {
-                predict::NearbyTransits(c, body, start, predict::kSearchDays,
-                                        predict::kNearbyRadiusKm, centreLine, eventList, progress);
+                eventList.nearby =
+                    predict::NearbyTransits(c, body, start, predict::kSearchDays,
+                                            predict::kNearbyRadiusKm, centreLine, progress);
             });
-            grid = predict::NearbyListCells(c, body, eventList);
+            grid = lists::NearbyListCells(c, state.zone, body, eventList.nearby);
         } else {
-            predict::TransitSearch(c, body, start, eventList);
-            grid = predict::TransitListCells(c, body, eventList);
+            eventList.transits = predict::TransitSearch(c, body, start, predict::kSearchDays);
+            grid = lists::TransitListCells(c, state.zone, body, eventList.transits);
         }
     });
     searchRunning_ = false;
@@ -302,7 +299,7 @@ void TMainForm::RowSelected(int r)
     }
     if (list == view::ListKind::Passes) {
         // A pass shows its whole track at once, before the replay's first tick.
-        const bool visible = eventList.records[size_t(a)].visibleFlag;
+        const bool visible = eventList.passes[size_t(a)].visible;
         const double t = LocalValue(session.Displayed());
         Guarded("picture", [&] {
             platform::Canvas canvas(pictureArea);
@@ -319,16 +316,16 @@ void TMainForm::RowSelected(int r)
 // The page of a nearby crossing's path on the map, which a press on the picture opens.
 void TMainForm::WriteCrossingPage(int index, bool solar)
 {
-    const predict::EventRecord& row = eventList.records[size_t(index)];
+    const double time = LocalValue(eventList.nearby[size_t(index)].time);
     const auto kind = solar ? mappages::TransitKind::Solar : mappages::TransitKind::Lunar;
     const std::string path = mappages::MapPagePath(DocumentsFolder().toStdString(),
-                                                   chart->targetName, kind, row.peakTime);
+                                                   chart->targetName, kind, time);
     mappages::PageSettings settings = mappages::BuildPageSettings();
-    settings.site = {state.siteLongitude, state.siteLatitude};
+    settings.site = {state.siteLongitude, state.siteLatitude, state.zone};
     settings.kind = kind;
     settings.webAddress = TQ_WEB_ADDRESS;
     const auto problems = mappages::ApplyMapSettingsFile(state.appFolder, settings.tiles);
-    const auto result = mappages::WriteCrossingMap(centreLine, row.peakTime,
+    const auto result = mappages::WriteCrossingMap(centreLine, time,
                                                    mappages::PathFromUtf8(path), settings);
     if (result == mappages::PageResult::SaveFailed)
         Message(QString::fromUtf8(mappages::kSaveFailedMessage) + "\n" +

@@ -244,29 +244,27 @@ TEST(GreenwichSiderealHours, StaysInOneDayAndMatchesTheAngleOfDateTime)
                 gmstDeg / 15, 1e-8);
 }
 
-TEST(LocalSiderealHours, ZoneLongitudeWholeSecondsAndFrameworkForm)
+TEST(LocalSiderealHours, LongitudeSubSecondsAndDateValueForm)
 {
     const orbit::DateTime utc(2022, 11, 8, 3, 0, 0);
-    const long double base = LocalSiderealHours(utc, 0, 0);
-    // Zone time eight hours ahead is the same instant.
-    EXPECT_EQ(LocalSiderealHours(utc.AddHours(8), 8, 0), base);
-    EXPECT_NEAR(double(LocalSiderealHours(utc, 0, 120)), double(std::fmod(base + 8, 24.0L)), 1e-12);
+    const long double base = LocalSiderealHours(utc, 0);
+    EXPECT_NEAR(double(LocalSiderealHours(utc, 120)), double(std::fmod(base + 8, 24.0L)), 1e-12);
     // A western longitude can go below zero and is not wrapped.
-    const long double west = LocalSiderealHours(utc, 0, -179);
+    const long double west = LocalSiderealHours(utc, -179);
     if (base < 179 / 15.0L) {
         EXPECT_LT(west, 0.0L);
     }
     EXPECT_NEAR(double(west), double(base - 179 / 15.0L), 1e-12);
     // The fraction of a second counts: 0.01 s of clock is 0.01 x 1.0027379 s of sidereal time.
-    EXPECT_NEAR(double(LocalSiderealHours(utc.AddMicroseconds(10000), 0, 0) - base) * 3600.0,
+    EXPECT_NEAR(double(LocalSiderealHours(utc.AddMicroseconds(10000), 0) - base) * 3600.0,
                 0.010027379, 1e-9);
-    // Framework form: days since 1899-12-30 in zone time.
-    const double framework = double(orbit::DateTime::AbsoluteDays(2022, 11, 8) -
-                                    orbit::DateTime::AbsoluteDays(1899, 12, 30)) +
-                             11.0 / 24.0;
-    EXPECT_NEAR(double(LocalSiderealHours(framework, 8, 120)),
-                double(LocalSiderealHours(utc, 0, 120)), 1e-9);
-    EXPECT_TRUE(std::isnan(LocalSiderealHours(1e300, 0, 0)));
+    // Date-value form: days since 1899-12-30, UTC.
+    const double value = double(orbit::DateTime::AbsoluteDays(2022, 11, 8) -
+                                orbit::DateTime::AbsoluteDays(1899, 12, 30)) +
+                         3.0 / 24.0;
+    EXPECT_NEAR(double(LocalSiderealHours(value, 120)), double(LocalSiderealHours(utc, 120)),
+                1e-9);
+    EXPECT_TRUE(std::isnan(LocalSiderealHours(1e300, 0)));
 }
 
 TEST(HorizontalFromEquatorial, MeridianAndHorizonDirections)
@@ -292,14 +290,13 @@ TEST(HorizontalFromEquatorial, MeridianAndHorizonDirections)
     EXPECT_NEAR(double(NormalizeAngle(south.angle1 + kPi) / deg), 180.0, 1e-12);
 }
 
-TEST(SunHorizontalLocal, NoonOfTheZoneMeridian)
+TEST(BodyHorizontal, SunAtNoonOfTheSiteMeridian)
 {
-    // At 120 E the zone meridian of UTC+8 passes through the site: at 12:00 local on the
-    // December solstice the Sun stands about 0.5 deg past the meridian (equation of time
-    // +2 min) at 90 - 28 - 23.44 deg. A zone applied the wrong way puts it below the horizon.
-    const Site site{120, 28, 0, 8};
-    const SphericalPosition h =
-        SunHorizontalLocal(orbit::DateTime(2026, 12, 21, 12, 0, 0), 10, site);
+    // At 120 E, 04:00 UTC is mean noon: on the December solstice the Sun stands about 0.5 deg
+    // past the meridian (equation of time +2 min) at 90 - 28 - 23.44 deg.
+    const Site site{120, 28, 0};
+    const orbit::DateTime utc(2026, 12, 21, 4, 0, 0);
+    const SphericalPosition h = BodyHorizontal(utc, SunEquatorial(utc, 10), site);
     const long double deg = kPi / 180;
     EXPECT_NEAR(double(h.angle2 / deg), 90 - 28 - 23.44, 0.05);
     EXPECT_LT(std::fabs(double(h.angle1 / deg)), 2.0);
@@ -307,12 +304,12 @@ TEST(SunHorizontalLocal, NoonOfTheZoneMeridian)
 
 TEST(MoonTopocentric, ParallaxFollowsTheSiteGeometry)
 {
-    const Site site{120, 28, 0.1, 8};
+    const Site site{120, 28, 0.1};
     const orbit::DateTime t(2026, 12, 12, 13, 37, 21);
     const SphericalPosition geo = MoonEquatorial(t, -1);
     const SphericalPosition topo = MoonTopocentric(t, -1, site);
     const SphericalPosition siteVec =
-        SiteVector(site.latitudeDeg, LocalSiderealHours(t, 0, site.longitudeDeg), site.altitudeKm);
+        SiteVector(site.latitudeDeg, LocalSiderealHours(t, site.longitudeDeg), site.altitudeKm);
     // Triangle Earth centre - site - Moon: sin p = rho sin z' / D, with z' the zenith
     // distance seen from the site along the site vector.
     const long double zTopo = Separation(topo, siteVec);

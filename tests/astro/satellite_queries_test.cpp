@@ -47,7 +47,7 @@ TEST(SatelliteQueries, HorizontalAgreesWithTheObserverLookAngle)
     // Both use the geodetic latitude and the same mean sidereal time (whole seconds here),
     // so azimuth and elevation agree to rounding; the azimuth counts from the north.
     orbit::SGP4 sgp4 = StationPropagator();
-    const Site site{120, 28, 0, 8};
+    const Site site{120, 28, 0};
     orbit::Observer observer(site.latitudeDeg, site.longitudeDeg, 0);
     for (int minute = 0; minute < 1440; minute += 7) {
         const orbit::DateTime t = orbit::DateTime(2026, 9, 18, 0, 0, 0).AddMinutes(minute);

@@ -19,7 +19,7 @@ predict::CentreLine Run(double lon, double lat, double dLon, double dLat, int n,
         if (p.longitude > 180) p.longitude -= 360;
         p.latitude = lat + dLat * i;
         p.altitude = 40.6 - 0.2 * i;
-        p.time = start + i / 86400.0;
+        p.time = platform::FromFrameworkDate(start + i / 86400.0); // the pages' zone is UTC
         line.Append(p);
     }
     return line;
@@ -39,14 +39,14 @@ int main(int argc, char** argv)
     settings.tiles = {argv[1], "Test tiles"};
     const double start = platform::EncodeDate(2026, 9, 24) + platform::EncodeTime(21, 14, 3, 0);
 
-    settings.site = {116.39, 39.91};
+    settings.site = {116.39, 39.91, {}};
     settings.kind = mappages::TransitKind::Lunar;
     const auto lunar = Run(115.80, 39.60, 0.045, 0.021, 40, start);
     const mappages::PathBands bands{3.5, 12};
     bool ok = mappages::WriteCrossingMap(lunar, start + 20 / 86400.0, out / "bands.htm", settings,
                                          bands) == mappages::PageResult::Written;
 
-    settings.site = {179.7, -16.9};
+    settings.site = {179.7, -16.9, {}};
     settings.kind = mappages::TransitKind::Solar;
     const auto wrapped = Run(179.60, -17.20, 0.03, 0.012, 30, start);
     ok = mappages::WriteCrossingMap(wrapped, start, out / "antimeridian.htm", settings) ==

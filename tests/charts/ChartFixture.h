@@ -17,7 +17,7 @@ inline void PrepareStation(tracking::TrackingState& state, bool withObjects = tr
     state.siteLatitude = 28.0178;
     state.siteAltitude = 0.01;
     state.siteCity = "温州";
-    state.zoneHours = 8;
+    state.zone = orbit::Zone::Fixed(8 * 60);
     state.elementSource = "CelesTrak";
     if (withObjects) tracking::BuildTrackingObjects(state);
 }

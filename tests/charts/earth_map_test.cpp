@@ -90,7 +90,7 @@ TEST(EarthMap, NightSideAtSolsticesAndEquinox)
     // 12:00 UTC: the Sun over Greenwich, give or take the equation of time.
     const double juneNoonUtc =
         platform::EncodeDate(2026, 6, 21) + platform::EncodeTime(20, 0, 0, 0);
-    const charts::SubSolar june = charts::SubSolarPoint(juneNoonUtc, 8);
+    const charts::SubSolar june = charts::SubSolarPoint(juneNoonUtc - 8.0 / 24);
     EXPECT_NEAR(june.declination * 180 / kPi, 23.44,
                 0.01);                             // obliquity of the series, at the solstice
     EXPECT_NEAR(june.longitude * 180 / kPi, 0, 1); // equation of time under 2 minutes
@@ -111,7 +111,7 @@ TEST(EarthMap, NightSideAtSolsticesAndEquinox)
 
     // March equinox 2026 (14:46 UTC): the boundary runs along two meridians.
     const double equinox = platform::EncodeDate(2026, 3, 20) + platform::EncodeTime(22, 46, 0, 0);
-    const charts::SubSolar sun = charts::SubSolarPoint(equinox, 8);
+    const charts::SubSolar sun = charts::SubSolarPoint(equinox - 8.0 / 24);
     EXPECT_LT(std::fabs(sun.declination), 0.001);
     frame = Map(equinox, base);
     const double lonS = sun.longitude * 180 / kPi;

@@ -22,11 +22,17 @@ double Local(int y, int mo, int d, int h, int mi, int s, int ms = 0)
     return platform::EncodeDate(y, mo, d) + platform::EncodeTime(h, mi, s, ms);
 }
 
+// The UTC instant of a clock reading at the test site (UTC+8).
+orbit::DateTime At(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return orbit::DateTime(y, mo, d, h, mi, s, ms * 1000).AddHours(-8);
+}
+
 struct Picture {
     tracking::TrackingState tracking;
     charts::SkyChart sky;
     charts::ChartState state{tracking, sky};
-    predict::EventList list;
+    predict::EventLists list;
     explicit Picture(bool withObjects = true)
     {
         PrepareStation(tracking, withObjects);
@@ -34,25 +40,23 @@ struct Picture {
         state.now = Local(2026, 9, 18, 9, 0, 0);
         state.elementDateText = "2026/9/18";
     }
-    predict::EventRecord& Add()
-    {
-        list.records[size_t(list.count)] = {};
-        return list.records[size_t(list.count++)];
-    }
+    predict::PassEvent& AddPass() { return list.passes.emplace_back(); }
+    predict::TransitEvent& AddTransit() { return list.transits.emplace_back(); }
+    predict::NearbyCrossing& AddCrossing() { return list.nearby.emplace_back(); }
 };
 
 // A visible evening pass of 2026-09-18 as the pass list gives it.
-predict::EventRecord EveningPass(double peakElevationDeg, double rangeKm)
+predict::PassEvent EveningPass(double peakElevationDeg, double rangeKm)
 {
-    predict::EventRecord r;
-    r.riseTime = Local(2026, 9, 18, 18, 47, 0);
-    r.startTime = Local(2026, 9, 18, 18, 50, 26);
-    r.peakTime = Local(2026, 9, 18, 18, 51, 27);
-    r.endTime = Local(2026, 9, 18, 18, 52, 29);
-    r.setTime = Local(2026, 9, 18, 18, 55, 0);
+    predict::PassEvent r;
+    r.rise = At(2026, 9, 18, 18, 47, 0);
+    r.shownStart = At(2026, 9, 18, 18, 50, 26);
+    r.peak = At(2026, 9, 18, 18, 51, 27);
+    r.shownEnd = At(2026, 9, 18, 18, 52, 29);
+    r.set = At(2026, 9, 18, 18, 55, 0);
     r.peakElevation = peakElevationDeg * kPi / 180;
-    r.peakRange = rangeKm;
-    r.visibleFlag = true;
+    r.peakRangeKm = rangeKm;
+    r.visible = true;
     return r;
 }
 
@@ -77,12 +81,12 @@ TEST(ForecastTexts, NearbyRowTooFarOnlyBeyondOneHundredKilometres)
     p.state.viewMode = charts::kForecastReplay;
     p.state.listKind = charts::ListKind::Lunar;
     for (auto [km, tooFar] : {std::pair{100.0, false}, {100.001, true}, {12.0, false}}) {
-        p.list.count = 0;
-        predict::EventRecord& r = p.Add();
-        r.peakTime = Local(2026, 9, 21, 15, 58, 9);
-        r.windowStart = 29.5; // latitude
-        r.windowEnd = 121.25; // longitude
-        r.culminationElevation = km;
+        p.list.Clear();
+        predict::NearbyCrossing& r = p.AddCrossing();
+        r.time = At(2026, 9, 21, 15, 58, 9);
+        r.latitudeDeg = 29.5;
+        r.longitudeDeg = 121.25;
+        r.groundDistanceKm = km;
         p.state.selectedRow = 0;
         const charts::ForecastTexts t = charts::ComposeForecastTexts(p.state, 0, false);
         EXPECT_EQ(t.title, "中国空间站附近凌月模拟2026-09-21");
@@ -96,6 +100,8 @@ TEST(ForecastTexts, NearbyRowTooFarOnlyBeyondOneHundredKilometres)
     charts::DrawForecastTexts(canvas, b.Width(), b.Height(), 0, false, 1, p.state);
     EXPECT_TRUE(p.state.mapPageLinkShown);
     p.state.listKind = charts::ListKind::Passes;
+    p.list.passes.push_back(EveningPass(40, 400));
+    p.list.passes.back().peak = At(2026, 9, 21, 15, 58, 9);
     charts::DrawForecastTexts(canvas, b.Width(), b.Height(), 0, false, 1, p.state);
     EXPECT_FALSE(p.state.mapPageLinkShown);
     EXPECT_EQ(p.state.pictureTitle, "中国空间站过境预报2026-09-21");
@@ -112,9 +118,9 @@ TEST(ForecastTexts, PassLines)
     charts::DrawSkyArea(canvas, b.Width(), b.Height(), Local(2026, 9, 18, 18, 50, 26), 1, p.state);
 
     // Not visible: the observer line and the full pass times only.
-    predict::EventRecord& hidden = p.Add();
+    predict::PassEvent& hidden = p.AddPass();
     hidden = EveningPass(63, 420);
-    hidden.visibleFlag = false;
+    hidden.visible = false;
     charts::ForecastTexts t = charts::ComposeForecastTexts(p.state, 0, false);
     ASSERT_EQ(t.details.size(), 2u);
     EXPECT_EQ(t.details[0].text, "观测点位置:温州 同城有效");
@@ -129,7 +135,7 @@ TEST(ForecastTexts, PassLines)
         bool nakedEye;
     } cases[] = {{45.9, false}, {46.2, true}};
     for (auto c : cases) {
-        p.list.records[0] = EveningPass(c.elevationDeg, 400);
+        p.list.passes[0] = EveningPass(c.elevationDeg, 400);
         t = charts::ComposeForecastTexts(p.state, 0, true);
         EXPECT_EQ(t.title, "中国空间站过境预报2026-09-18");
         ASSERT_GE(t.details.size(), 3u);
@@ -164,8 +170,9 @@ TEST(TransitView, PathInsideOnePixelIsOnePointWithTheArrowAlongZero)
     // A solar transit row of zero length gives one track point.
     Picture p;
     p.state.viewMode = charts::kSolarReplay;
-    predict::EventRecord& r = p.Add();
-    r.startTime = r.endTime = r.peakTime = Local(2026, 9, 23, 7, 28, 27, 80);
+    p.state.listKind = charts::ListKind::Solar;
+    predict::TransitEvent& r = p.AddTransit();
+    r.start = r.end = r.middle = At(2026, 9, 23, 7, 28, 27, 80);
     p.state.selectedRow = 0;
     platform::Bitmap32 pic(charts::kPictureWidth, charts::kPictureHeight);
     platform::Canvas pc(pic);
@@ -193,8 +200,7 @@ TEST(TransitView, MarkerTextsDoNotScaleAndTheStationIsDrawnOnlyAboveTheHorizon)
     // With a row the texts go right-aligned from the chart's top right corner at size 9,
     // whatever the chart's radius.
     p.state.viewMode = charts::kForecastReplay;
-    predict::EventRecord& r = p.Add();
-    r = EveningPass(64, 400);
+    p.AddPass() = EveningPass(64, 400);
     p.state.selectedRow = 0;
     int rows[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -223,8 +229,8 @@ TEST(ForecastPicture, SavedPicturesHaveTheirSizes)
     ASSERT_EQ(about.Height(), 90);
     p.state.aboutPicture = &about;
     auto c = predict::ContextOf(p.tracking);
-    predict::PassSearch(c, Local(2026, 9, 18, 0, 0, 0), p.list, true);
-    ASSERT_GT(p.list.count, 0);
+    p.list.passes = predict::PassSearch(c, At(2026, 9, 18, 0, 0, 0), predict::kSearchDays, true);
+    ASSERT_GT(p.list.passes.size(), 0u);
 
     platform::Bitmap32 shown(charts::kPictureWidth, charts::kPictureHeight);
     platform::Canvas canvas(shown);
@@ -239,7 +245,7 @@ TEST(ForecastPicture, SavedPicturesHaveTheirSizes)
     for (auto k : cases) {
         p.state.viewMode = k.mode;
         p.state.selectedRow = k.mode == charts::kRealTime ? -1 : 0;
-        charts::DrawPictureArea(canvas, p.list.records[0].startTime, p.state);
+        charts::DrawPictureArea(canvas, p.state.Local(p.list.passes[0].shownStart), p.state);
         const std::filesystem::path file = dir.Path() / ("p" + std::to_string(k.mode) + ".jpg");
         ASSERT_TRUE(charts::SavePicture(p.state, shown, doubleSize, file));
         std::optional<platform::Bitmap32> back = platform::DecodeJpeg(file);
@@ -257,7 +263,8 @@ TEST(ForecastPicture, SavedPicturesHaveTheirSizes)
     EXPECT_EQ(saved.Pixel(1000 - 193, 1314 - 180), charts::kWhite);
     EXPECT_EQ(charts::SuggestedFileName(p.state),
               "中国空间站过境预报" +
-                  platform::FormatDateTime("yyyy-mm-dd", p.list.records[0].peakTime) + "_温州");
+                  platform::FormatDateTime("yyyy-mm-dd", p.state.Local(p.list.passes[0].peak)) +
+                  "_温州");
     // Real time keeps the picture as shown.
     p.state.viewMode = charts::kRealTime;
     EXPECT_EQ(&charts::PictureToSave(p.state, shown, doubleSize), &shown);
@@ -272,15 +279,15 @@ TEST(ForecastPicture, SavedPicturesHaveTheirSizes)
 TEST(ForecastPicture, EveryModeDrawsWithoutTrackingObjects)
 {
     Picture p(false);
-    predict::EventRecord& r = p.Add();
-    r = EveningPass(50, 500);
+    const predict::PassEvent& r = p.AddPass() = EveningPass(50, 500);
+    const double start = p.state.Local(r.shownStart);
     platform::Bitmap32 shown(charts::kPictureWidth, charts::kPictureHeight);
     platform::Canvas canvas(shown);
     for (int mode : {0, 1, 2, 3, 7}) {
         p.state.viewMode = mode;
         p.state.selectedRow = mode == 0 ? -1 : 0;
-        charts::DrawPictureArea(canvas, r.startTime, p.state);
-        EXPECT_TRUE(std::isnan(charts::StationElevation(p.state, r.startTime)));
+        charts::DrawPictureArea(canvas, start, p.state);
+        EXPECT_TRUE(std::isnan(charts::StationElevation(p.state, start)));
     }
     EXPECT_TRUE(p.state.track.empty());
 }

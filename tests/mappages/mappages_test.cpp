@@ -27,7 +27,7 @@ using predict::CentreLinePoint;
 namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
-const MapSite kSite{116.4, 39.9};
+const MapSite kSite{116.4, 39.9, {}}; // the pages write UTC times
 constexpr const char* kWeb = "http://example.test";
 
 // Settings of a build with both provider keys, so the provider pages are written.
@@ -61,7 +61,7 @@ void AddRun(CentreLine& line, size_t n, double startTime, double lon = 115.0, do
         p.longitude = lon + dLon * double(i);
         p.latitude = lat + 0.01 * double(i);
         p.altitude = 35.7 + 0.1 * double(i);
-        p.time = startTime + 0.99 * kSecond * double(i);
+        p.time = platform::FromFrameworkDate(startTime + 0.99 * kSecond * double(i));
         line.Append(p);
     }
 }
@@ -417,7 +417,7 @@ TEST(OverviewPage, BreaksLinesAtGapsAndTheAntimeridian)
         p.longitude = i == 0 ? 179.9 : -179.95 + 0.05 * (i - 1);
         p.latitude = -5;
         p.altitude = 12.9;
-        p.time = line[line.Count() - 1].time + 0.99 * kSecond;
+        p.time = line[line.Count() - 1].time.AddSeconds(0.99);
         line.Append(p);
     }
     const auto lines = mappages::OverviewPageLines(line, Start(), Provider());

@@ -26,12 +26,28 @@ TEST(FrameworkDate, ConversionsKeepMillisecondsAndApplyTheZone)
     const orbit::DateTime t(2022, 11, 8, 3, 0, 0, 1999);
     const double v = ToFrameworkDate(t);
     EXPECT_EQ(FromFrameworkDate(v), orbit::DateTime(2022, 11, 8, 3, 0, 0, 1000));
-    EXPECT_EQ(LocalToUtc(EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0), 8),
-              orbit::DateTime(2022, 11, 7, 19, 0, 0, 0));
-    EXPECT_EQ(UtcToLocal(orbit::DateTime(2022, 11, 7, 19, 0, 0, 0), 8),
+    const orbit::Zone india = orbit::Zone::Fixed(5 * 60 + 30);
+    EXPECT_EQ(LocalToUtc(EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0), india),
+              orbit::DateTime(2022, 11, 7, 21, 30, 0, 0));
+    EXPECT_EQ(UtcToLocal(orbit::DateTime(2022, 11, 7, 21, 30, 0, 0), india),
               EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0));
     EXPECT_EQ(DayNumber(44562.75), 44562);
     EXPECT_DOUBLE_EQ(DayFraction(44562.75), 0.75);
+}
+
+// Before 1899-12-30 the value is the day number minus the time of day: adding it put every
+// such time on the next day.
+TEST(FrameworkDate, TimesBeforeTheEpochStayOnTheirDay)
+{
+    const auto parsed = TextToDateTime("99/12/31 23:59:59.999");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(FormatDateTime("yyyy/m/d h:nn:ss.zzz", *parsed), "0099/12/31 23:59:59.999");
+    EXPECT_EQ(FromFrameworkDate(*parsed), orbit::DateTime(99, 12, 31, 23, 59, 59, 999000));
+    const auto before = TextToDateTime("1899/12/29 12:00:00");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(*before, -1.5);
+    EXPECT_EQ(FromFrameworkDate(*before), orbit::DateTime(1899, 12, 29, 12));
+    EXPECT_EQ(ToFrameworkDate(orbit::DateTime(1899, 12, 29, 6)), -1.25);
 }
 
 TEST(Text, NumbersRoundTripAndRejectGarbage)

@@ -84,15 +84,16 @@ inline Site Load(const std::string& name)
     return site;
 }
 
-// A tracking state for a reference site; zone 0 makes local time UTC.
+// A tracking state for a reference site; its lists' texts are in a fixed zone (minutes east
+// of UTC), UTC by default.
 struct Station {
     tracking::TrackingState state;
-    explicit Station(const Site& site, int zone = 0)
+    explicit Station(const Site& site, int zoneMinutes = 0)
     {
         state.siteLongitude = site.lonDeg;
         state.siteLatitude = site.latDeg;
         state.siteAltitude = site.heightKm;
-        state.zoneHours = zone;
+        state.zone = orbit::Zone::Fixed(zoneMinutes);
         state.tleLine1 = site.line1;
         state.tleLine2 = site.line2;
         tracking::BuildTrackingObjects(state);

@@ -1,5 +1,6 @@
 #include "Reference.h"
 
+#include "lists/EventCells.h"
 #include "platform/FrameworkDate.h"
 #include "predict/PassSearch.h"
 #include "tracking/TrackingState.h"
@@ -13,12 +14,9 @@ using reference::Station;
 
 namespace {
 
-std::vector<SearchRecord> Passes(SearchContext c, orbit::DateTime startLocal, bool onlyVisible)
+PassList Passes(SearchContext c, orbit::DateTime start, bool onlyVisible)
 {
-    std::vector<SearchRecord> list(kEventCapacity);
-    list.resize(
-        size_t(PassSearch(c, startLocal, list.data(), kEventCapacity, kSearchDays, onlyVisible)));
-    return list;
+    return PassSearch(c, start, kSearchDays, onlyVisible);
 }
 
 } // namespace
@@ -36,16 +34,16 @@ TEST_P(ReferencePasses, EveryPassFoundWithinASecond)
     // a minute (culmination a few hundredths of a degree) can slip between two samples.
     size_t k = 0;
     for (const auto& ref : site.Of("pass")) {
-        if (k == passes.size() || passes[k].riseTime > ref.end) {
+        if (k == passes.size() || passes[k].rise > ref.end) {
             EXPECT_LT(reference::Seconds(ref.end, ref.start), 60.0)
                 << "missed pass at " << ref.start.Ticks();
             continue;
         }
-        const SearchRecord& p = passes[k++];
+        const PassEvent& p = passes[k++];
         SCOPED_TRACE(testing::Message() << site.name << " pass " << k);
-        EXPECT_NEAR(reference::Seconds(p.riseTime, ref.start), 0.0, 1.01);
-        EXPECT_NEAR(reference::Seconds(p.culminationUtc, ref.mid), 0.0, 1.01);
-        EXPECT_NEAR(reference::Seconds(p.setTime, ref.end), 0.0, 1.01);
+        EXPECT_NEAR(reference::Seconds(p.rise, ref.start), 0.0, 1.01);
+        EXPECT_NEAR(reference::Seconds(p.culmination, ref.mid), 0.0, 1.01);
+        EXPECT_NEAR(reference::Seconds(p.set, ref.end), 0.0, 1.01);
         // Near the zenith one second moves the elevation by up to 0.03 degrees.
         EXPECT_NEAR(p.culminationElevation * 180.0 / M_PI, ref.elevationDeg, 0.05);
     }
@@ -62,9 +60,9 @@ TEST_P(ReferencePasses, VisibleStretchesMatch)
     const auto ref = site.Of("visible");
     size_t matched = 0;
     for (const auto& v : ref) {
-        const SearchRecord* hit = nullptr;
+        const PassEvent* hit = nullptr;
         for (const auto& p : visible)
-            if (p.riseTime <= v.mid && v.mid <= p.setTime) hit = &p;
+            if (p.rise <= v.mid && v.mid <= p.set) hit = &p;
         if (!hit) {
             EXPECT_LT(reference::Seconds(v.end, v.start), 60.0)
                 << "missed a long visible stretch at " << v.start.Ticks();
@@ -72,9 +70,9 @@ TEST_P(ReferencePasses, VisibleStretchesMatch)
         }
         ++matched;
         SCOPED_TRACE(testing::Message() << site.name << " stretch at tick " << v.start.Ticks());
-        EXPECT_NEAR(reference::Seconds(hit->startTime, v.start), 0.0, 3.0);
-        EXPECT_NEAR(reference::Seconds(hit->endTime, v.end), 0.0, 3.0);
-        EXPECT_NEAR(reference::Seconds(hit->peakTime, v.mid), 0.0, 3.0);
+        EXPECT_NEAR(reference::Seconds(hit->shownStart, v.start), 0.0, 3.0);
+        EXPECT_NEAR(reference::Seconds(hit->shownEnd, v.end), 0.0, 3.0);
+        EXPECT_NEAR(reference::Seconds(hit->peak, v.mid), 0.0, 3.0);
     }
     EXPECT_EQ(matched, visible.size()) << "a visible pass the reference does not have";
 }
@@ -91,8 +89,8 @@ TEST(PassSearch, PassInProgressAtTheStartIsFoundWhole)
     const orbit::DateTime start = ref[1].mid.AddMinutes(1);
     const auto passes = Passes(station.Context(), start, false);
     ASSERT_FALSE(passes.empty());
-    EXPECT_NEAR(reference::Seconds(passes[0].riseTime, ref[1].start), 0.0, 1.01);
-    EXPECT_NEAR(reference::Seconds(passes[0].culminationUtc, ref[1].mid), 0.0, 1.01);
+    EXPECT_NEAR(reference::Seconds(passes[0].rise, ref[1].start), 0.0, 1.01);
+    EXPECT_NEAR(reference::Seconds(passes[0].culmination, ref[1].mid), 0.0, 1.01);
 }
 
 TEST(PassSearch, LowPassesHaveNoStretchAndAreNeverVisible)
@@ -105,82 +103,71 @@ TEST(PassSearch, LowPassesHaveNoStretchAndAreNeverVisible)
         const double culm = p.culminationElevation * 180.0 / M_PI;
         if (culm <= 10.0) {
             ++below10;
-            EXPECT_EQ(p.startTime.Ticks(), 0);
-            EXPECT_EQ(p.endTime.Ticks(), 0);
-            EXPECT_EQ(p.windowStart.Ticks(), 0);
-            EXPECT_EQ(p.windowEnd.Ticks(), 0);
-            EXPECT_FALSE(p.visibleFlag);
+            EXPECT_EQ(p.shownStart.Ticks(), 0);
+            EXPECT_EQ(p.shownEnd.Ticks(), 0);
+            EXPECT_EQ(p.visibleStart.Ticks(), 0);
+            EXPECT_EQ(p.visibleEnd.Ticks(), 0);
+            EXPECT_FALSE(p.visible);
         } else if (culm < 11.0) {
             ++between;
-            EXPECT_NE(p.startTime.Ticks(), 0);
-            EXPECT_NE(p.endTime.Ticks(), 0);
-            EXPECT_FALSE(p.visibleFlag);
+            EXPECT_NE(p.shownStart.Ticks(), 0);
+            EXPECT_NE(p.shownEnd.Ticks(), 0);
+            EXPECT_FALSE(p.visible);
         } else {
             // The 10-degree moments lie inside the pass, in order.
-            EXPECT_LT(p.riseTime, p.startTime);
-            EXPECT_LT(p.startTime, p.endTime);
-            EXPECT_LT(p.endTime, p.setTime);
+            EXPECT_LT(p.rise, p.shownStart);
+            EXPECT_LT(p.shownStart, p.shownEnd);
+            EXPECT_LT(p.shownEnd, p.set);
         }
     }
     EXPECT_GT(below10, 0);
 }
 
-TEST(PassSearch, ZoneShiftsEveryTimeButTheUtcCulmination)
-{
-    const auto site = reference::Load("wenzhou");
-    Station utc(site, 0), local(site, 8);
-    const auto a = Passes(utc.Context(), site.startUtc, false);
-    const auto b = Passes(local.Context(), site.startUtc.AddHours(8), false);
-    ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(b[0].riseTime, a[0].riseTime.AddHours(8));
-    EXPECT_EQ(b[0].peakTime, a[0].peakTime.AddHours(8));
-    EXPECT_EQ(b[0].culminationUtc, a[0].culminationUtc);
-}
-
 TEST(PassList, CellsFollowTheListRules)
 {
     const auto site = reference::Load("wenzhou");
-    Station station(site, 8);
+    Station station(site, 8 * 60);
     auto c = station.Context();
-    const double start = platform::UtcToLocal(site.startUtc, 8);
-    EventList all, visible;
-    PassSearch(c, start, all, false);
-    PassSearch(c, start, visible, true);
-    ASSERT_GT(all.count, visible.count);
-    ASSERT_GT(visible.count, 0);
+    const orbit::Zone zone = station.state.zone;
+    const PassList all = Passes(c, site.startUtc, false);
+    const PassList visible = Passes(c, site.startUtc, true);
+    ASSERT_GT(all.size(), visible.size());
+    ASSERT_GT(visible.size(), 0u);
 
-    const Grid g = PassListCells(c, all, false);
-    ASSERT_EQ(g.size(), size_t(all.count + 1));
+    const lists::Grid g = lists::PassListCells(c, zone, all, false);
+    ASSERT_EQ(g.size(), all.size() + 1);
     EXPECT_EQ(g[0][0], "日期");
     EXPECT_EQ(g[0][4], "星等");
-    int marked = 0;
-    for (int i = 0; i < all.count; ++i) {
-        const auto& r = all.records[size_t(i)];
-        const auto& row = g[size_t(i + 1)];
-        EXPECT_EQ(row[4] == "不可见", !r.visibleFlag);
-        EXPECT_EQ(row[1].find(" 可见") != std::string::npos, r.visibleFlag);
-        marked += r.visibleFlag;
-        // Date only on the first pass of each day.
-        const bool sameDay = i > 0 && platform::DayNumber(all.records[size_t(i - 1)].peakTime) ==
-                                          platform::DayNumber(r.peakTime);
+    size_t marked = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto& r = all[i];
+        const auto& row = g[i + 1];
+        EXPECT_EQ(row[4] == "不可见", !r.visible);
+        EXPECT_EQ(row[1].find(" 可见") != std::string::npos, r.visible);
+        marked += r.visible;
+        // Date only on the first pass of each local day.
+        const auto day = [&](const orbit::DateTime& t) { return zone.ToLocal(t).Ticks() / orbit::TicksPerDay; };
+        const bool sameDay = i > 0 && day(all[i - 1].peak) == day(r.peak);
         EXPECT_EQ(row[0].empty(), sameDay);
     }
-    EXPECT_EQ(marked, visible.count);
-    for (const auto& row : PassListCells(c, visible, true))
+    EXPECT_EQ(marked, visible.size());
+    for (const auto& row : lists::PassListCells(c, zone, visible, true))
         EXPECT_EQ(row[1].find(" 可见"), std::string::npos);
 }
 
 TEST(PassList, MagnitudeIsTruncatedToHundredths)
 {
     const auto site = reference::Load("wenzhou");
-    Station station(site, 8);
+    Station station(site, 8 * 60);
     auto c = station.Context();
-    EventList list;
-    list.count = 2;
-    for (auto& r : list.records) r.visibleFlag = true;
-    list.records[0].peakRange = 600.0; // m = -0.49485
-    list.records[1].peakRange = 300.0;
-    const Grid g = PassListCells(c, list, true);
+    PassList list(2);
+    for (auto& r : list) {
+        r.visible = true;
+        r.peak = r.shownStart = r.shownEnd = site.startUtc;
+    }
+    list[0].peakRangeKm = 600.0; // m = -0.49485
+    list[1].peakRangeKm = 300.0;
+    const lists::Grid g = lists::PassListCells(c, station.state.zone, list, true);
     EXPECT_EQ(g[1][4], "-0.49");
     EXPECT_EQ(g[2][4], "-2");
 }
@@ -199,7 +186,8 @@ TEST(PassList, RecommendationThresholds)
         {35, -8.4, false},  // A = -7
         {29, -20.0, false}, // too low
     };
-    for (const auto& c : cases) EXPECT_EQ(IsRecommended(c.e, c.sun), c.yes) << c.e << " " << c.sun;
+    for (const auto& c : cases)
+        EXPECT_EQ(lists::IsRecommended(c.e, c.sun), c.yes) << c.e << " " << c.sun;
 }
 
 TEST(PassVisibility, VisibleOnlyInOneHalfMovesThePeak)
@@ -211,10 +199,10 @@ TEST(PassVisibility, VisibleOnlyInOneHalfMovesThePeak)
         for (const auto& p : Passes(station.Context(), site.startUtc, true)) {
             EXPECT_LE(p.peakElevation, p.culminationElevation + 1e-12);
             EXPECT_GE(p.peakElevation, kElevenDegrees);
-            if (p.peakTime == p.culminationUtc) continue;
+            if (p.peak == p.culmination) continue;
             ++moved;
             // The peak moved to the nearer edge of the visibility window.
-            EXPECT_TRUE(p.peakTime == p.windowStart || p.peakTime == p.windowEnd);
+            EXPECT_TRUE(p.peak == p.visibleStart || p.peak == p.visibleEnd);
             EXPECT_LT(p.peakElevation, p.culminationElevation);
         }
     }

@@ -1,5 +1,6 @@
 #include "Reference.h"
 
+#include "lists/EventCells.h"
 #include "platform/FrameworkDate.h"
 #include "predict/NearbyTransits.h"
 #include "predict/TransitSearch.h"
@@ -14,14 +15,10 @@ using reference::Station;
 
 namespace {
 
-std::vector<SearchRecord> Transits(SearchContext c, TransitBody body, orbit::DateTime startLocal,
-                                   bool plain = false, int days = kSearchDays)
+TransitList Transits(SearchContext c, TransitBody body, orbit::DateTime start, bool plain = false,
+                     int days = kSearchDays)
 {
-    std::vector<SearchRecord> list(kEventCapacity);
-    const int n = plain ? TransitSearchPlain(c, body, startLocal, list.data(), kEventCapacity, days)
-                        : TransitSearch(c, body, startLocal, list.data(), kEventCapacity, days);
-    list.resize(size_t(n));
-    return list;
+    return plain ? TransitSearchPlain(c, body, start, days) : TransitSearch(c, body, start, days);
 }
 
 } // namespace
@@ -41,14 +38,14 @@ TEST_P(ReferenceTransits, EveryTransitFoundToHundredths)
         ASSERT_EQ(found.size(), ref.size()) << site.name << " " << kind;
         for (size_t i = 0; i < ref.size(); ++i) {
             SCOPED_TRACE(testing::Message() << site.name << " " << kind << " " << i);
-            EXPECT_NEAR(reference::Seconds(found[i].startTime, ref[i].start), 0.0, 0.03);
-            EXPECT_NEAR(reference::Seconds(found[i].peakTime, ref[i].mid), 0.0, 0.03);
-            EXPECT_NEAR(reference::Seconds(found[i].endTime, ref[i].end), 0.0, 0.03);
-            EXPECT_NEAR(found[i].peakElevation * 180.0 / M_PI, ref[i].elevationDeg, 0.01);
+            EXPECT_NEAR(reference::Seconds(found[i].start, ref[i].start), 0.0, 0.03);
+            EXPECT_NEAR(reference::Seconds(found[i].middle, ref[i].mid), 0.0, 0.03);
+            EXPECT_NEAR(reference::Seconds(found[i].end, ref[i].end), 0.0, 0.03);
+            EXPECT_NEAR(found[i].endElevation * 180.0 / M_PI, ref[i].elevationDeg, 0.01);
             printf("%s %s start %+.4f mid %+.4f end %+.4f\n", site.name.c_str(), kind,
-                   reference::Seconds(found[i].startTime, ref[i].start),
-                   reference::Seconds(found[i].peakTime, ref[i].mid),
-                   reference::Seconds(found[i].endTime, ref[i].end));
+                   reference::Seconds(found[i].start, ref[i].start),
+                   reference::Seconds(found[i].middle, ref[i].mid),
+                   reference::Seconds(found[i].end, ref[i].end));
         }
     }
 }
@@ -82,34 +79,33 @@ TEST_P(ReferenceTransits, EveryNearbyCrossingOnTheReferenceLine)
     for (const auto& [body, kind] : {std::pair{TransitBody::Sun, "nearby_solar"},
                                      std::pair{TransitBody::Moon, "nearby_lunar"}}) {
         CentreLine line;
-        EventList list;
         NoProgress quiet;
-        NearbyTransits(c, body, platform::ToFrameworkDate(site.startUtc), kSearchDays,
-                       kNearbyRadiusKm, line, list, quiet);
+        const NearbyList list =
+            NearbyTransits(c, body, site.startUtc, kSearchDays, kNearbyRadiusKm, line, quiet);
         const auto ref = site.Of(kind);
-        ASSERT_EQ(list.count, int(ref.size())) << site.name << " " << kind;
+        ASSERT_EQ(list.size(), ref.size()) << site.name << " " << kind;
         for (size_t i = 0; i < ref.size(); ++i) {
             SCOPED_TRACE(testing::Message() << site.name << " " << kind << " " << i);
-            const EventRecord& r = list.records[i];
-            const orbit::DateTime t = platform::FromFrameworkDate(r.peakTime);
+            const NearbyCrossing& r = list[i];
+            const orbit::DateTime t = r.time;
             EXPECT_GE(reference::Seconds(t, ref[i].start), -1.0);
             EXPECT_LE(reference::Seconds(t, ref[i].end), 1.0);
             // Direction of our line at the nearest point.
             size_t k = 0;
-            while (k + 1 < line.Count() && line[k].time < r.peakTime) ++k;
+            while (k + 1 < line.Count() && line[k].time < r.time) ++k;
             const size_t a = k > 0 ? k - 1 : k, b = a + 1;
             const double offset = AcrossTrackKm(
                 line[a].longitude, line[a].latitude, line[b].longitude - line[a].longitude,
                 line[b].latitude - line[a].latitude, ref[i].lonDeg, ref[i].latDeg);
             EXPECT_LT(offset, 0.5);
             printf("%s %s across %.3f km, ground %.1f vs %.1f\n", site.name.c_str(), kind, offset,
-                   r.culminationElevation, ref[i].distKm);
+                   r.groundDistanceKm, ref[i].distKm);
         }
     }
 }
 
 // The fast searches skip only steps that provably do nothing: they must give the plain
-// searches' rows exactly, at several sites, zones and spans.
+// searches' rows exactly, at several sites and spans.
 TEST(FastSearches, SameRowsAsThePlainLoops)
 {
     // Transits over ten days; the centre line over two days holding crossings of both
@@ -117,35 +113,37 @@ TEST(FastSearches, SameRowsAsThePlainLoops)
     struct Case {
         const char* site;
         double lon, lat;
-        int zone;
         int startHours;
         int days;
         int traceDays;
     };
     const Case cases[] = {
-        {"xining_line", 101.76792, 36.63887, 0, 0, 10, 2}, // two solar transits; crossings on day 1
-        {"perth_line", 115.63892, -32.26078, 8, 96, 10, 2}, // a lunar transit; lunar crossings
-        {"wenzhou", 120.654, 28.0178, 8, 0, 3, 2},
-        {"wenzhou", -70.0, -33.4, -4, 11, 2, 1}, // another hemisphere and zone
+        {"xining_line", 101.76792, 36.63887, 0, 10, 2}, // two solar transits; crossings on day 1
+        {"perth_line", 115.63892, -32.26078, 96, 10, 2}, // a lunar transit; lunar crossings
+        {"wenzhou", 120.654, 28.0178, 0, 3, 2},
+        {"wenzhou", -70.0, -33.4, 7, 2, 1}, // another hemisphere
     };
     for (const auto& k : cases) {
         const auto site = reference::Load(k.site);
         reference::Site where = site;
         where.lonDeg = k.lon;
         where.latDeg = k.lat;
-        Station station(where, k.zone);
+        Station station(where);
         auto c = station.Context();
-        const orbit::DateTime start = site.startUtc.AddHours(k.zone + k.startHours);
+        const orbit::DateTime start = site.startUtc.AddHours(k.startHours);
         for (const auto body : {TransitBody::Sun, TransitBody::Moon}) {
             SCOPED_TRACE(testing::Message() << k.site << " " << k.lon << " body " << int(body));
             const auto fast = Transits(c, body, start, false, k.days);
             const auto plain = Transits(c, body, start, true, k.days);
             ASSERT_EQ(fast.size(), plain.size());
             for (size_t i = 0; i < fast.size(); ++i) {
-                EXPECT_EQ(fast[i].startTime, plain[i].startTime);
-                EXPECT_EQ(fast[i].endTime, plain[i].endTime);
-                EXPECT_EQ(fast[i].peakElevation, plain[i].peakElevation);
-                EXPECT_EQ(fast[i].nightFlag, plain[i].nightFlag);
+                EXPECT_EQ(fast[i].start, plain[i].start);
+                EXPECT_EQ(fast[i].end, plain[i].end);
+                EXPECT_EQ(fast[i].middle, plain[i].middle);
+                EXPECT_EQ(fast[i].endElevation, plain[i].endElevation);
+                EXPECT_EQ(fast[i].startRangeKm, plain[i].startRangeKm);
+                EXPECT_EQ(fast[i].passRise, plain[i].passRise);
+                EXPECT_EQ(fast[i].night, plain[i].night);
             }
             CentreLine a, b;
             NoProgress quiet;
@@ -232,10 +230,10 @@ namespace {
 CentreLine Line(std::initializer_list<std::pair<double, double>> secondsAndLat)
 {
     CentreLine line;
-    const double t0 = platform::EncodeDate(2026, 9, 20) + 0.5;
+    const orbit::DateTime t0(2026, 9, 20, 12);
     for (const auto& [sec, lat] : secondsAndLat) {
         CentreLinePoint p;
-        p.time = t0 + sec / 86400.0;
+        p.time = t0.AddSeconds(sec);
         p.latitude = lat;
         p.longitude = 120.0;
         p.altitude = 40;
@@ -252,9 +250,9 @@ TEST(NearbyGrouping, GapsSplitCrossingsAndTheNearestPointIsListed)
     reference::Site at = site;
     at.lonDeg = 120.0;
     at.latDeg = 28.0;
-    Station station(at, 8);
+    Station station(at, 8 * 60);
     auto c = station.Context();
-    EventList list;
+    const orbit::Zone zone = station.state.zone;
     // Points 9.9 s apart stay one crossing; a 10 s gap splits. Latitudes chosen so that
     // the nearest point of each crossing is known (the site is at 28 N on the same meridian).
     const CentreLine line = Line({{0, 29.0},
@@ -266,33 +264,35 @@ TEST(NearbyGrouping, GapsSplitCrossingsAndTheNearestPointIsListed)
                                   {100, 28.3},
                                   {101, 28.2},
                                   {102, 28.25}});
-    ASSERT_EQ(GroupCrossings(c, TransitBody::Sun, line, list), 3);
-    EXPECT_EQ(list.records[0].windowStart, 28.1);
-    EXPECT_NEAR(list.records[0].culminationElevation, 0.1 * 6370.0 * M_PI / 180.0, 1e-6);
-    EXPECT_EQ(list.records[1].windowStart, 27.0); // a two-point crossing: its first point
+    const NearbyList list = GroupCrossings(c, TransitBody::Sun, line);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].latitudeDeg, 28.1);
+    EXPECT_EQ(list[0].time, orbit::DateTime(2026, 9, 20, 12).AddSeconds(19.8));
+    EXPECT_NEAR(list[0].groundDistanceKm, 0.1 * 6370.0 * M_PI / 180.0, 1e-6);
+    EXPECT_EQ(list[1].latitudeDeg, 27.0); // a two-point crossing: its first point
     // At the end of the data the group ends one point early: neither of the last two
     // points is compared, so the crossing is listed at its first point.
-    EXPECT_EQ(list.records[2].windowStart, 28.3);
-    EXPECT_NEAR((list.records[0].endTime - list.records[0].peakTime) * 86400.0, 10.0, 1e-3);
+    EXPECT_EQ(list[2].latitudeDeg, 28.3);
 
     // Two points in all: one row at the first point, with its real distance (not the
     // 100000 km a group starts from when its first point is never compared).
-    EventList two;
-    ASSERT_EQ(GroupCrossings(c, TransitBody::Sun, Line({{0, 28.5}, {1, 28.4}}), two), 1);
-    EXPECT_NEAR(two.records[0].culminationElevation, 0.5 * 6370.0 * M_PI / 180.0, 1e-6);
+    const NearbyList two = GroupCrossings(c, TransitBody::Sun, Line({{0, 28.5}, {1, 28.4}}));
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_NEAR(two[0].groundDistanceKm, 0.5 * 6370.0 * M_PI / 180.0, 1e-6);
 
-    const Grid g = NearbyListCells(c, TransitBody::Sun, list);
+    const lists::Grid g = lists::NearbyListCells(c, zone, TransitBody::Sun, list);
     ASSERT_EQ(g.size(), 5u);
     EXPECT_EQ(g[4][0], "");
     EXPECT_EQ(g[4][1], "点此查询当前位置的凌日");
     EXPECT_EQ(g[1][4], "11km");
+    EXPECT_EQ(g[1][0], "2026/9/20"); // 12:00:19 UTC is 20:00:19 at UTC+8
+    EXPECT_EQ(g[1][1], "20:00:19");
 
-    EventList none;
-    const Grid empty = NearbyListCells(c, TransitBody::Moon, none);
+    const lists::Grid empty = lists::NearbyListCells(c, zone, TransitBody::Moon, {});
     ASSERT_EQ(empty.size(), 2u);
     EXPECT_EQ(empty[1][0], "附近无");
     EXPECT_EQ(empty[1][1], "点此查询当前位置的凌月");
-    const Grid noTransit = TransitListCells(c, TransitBody::Sun, none);
+    const lists::Grid noTransit = lists::TransitListCells(c, zone, TransitBody::Sun, {});
     EXPECT_EQ(noTransit[1][0], "当前位置无");
     EXPECT_EQ(noTransit[1][1], "点此查询附近的凌日");
 }

@@ -48,7 +48,7 @@ struct TempFolder {
 TEST(LoadTarget, TakesTheRecordAndComputesTheLocalElementDate)
 {
     TrackingState s;
-    s.zoneHours = 8;
+    s.zone = orbit::Zone::Fixed(8 * 60);
     auto list = Record("中国空间站", "-2.0", "50");
     for (int i = 0; i < 6; ++i) list.push_back("extra"); // 13 lines: one record
     EXPECT_EQ(TargetNames(list), std::vector<std::string>{"中国空间站"});
@@ -60,6 +60,10 @@ TEST(LoadTarget, TakesTheRecordAndComputesTheLocalElementDate)
     EXPECT_EQ(s.elementSource, "CelesTrak");
     EXPECT_TRUE(s.transitButtonsEnabled);
     EXPECT_EQ(LoadTarget(s, list, 1), kLoadTargetFailed); // the trailing 6 lines are no record
+    // 12:00 UTC is already the next day at +12:45.
+    s.zone = orbit::Zone::Fixed(12 * 60 + 45);
+    ASSERT_EQ(LoadTarget(s, list, 0), 1);
+    EXPECT_EQ(s.elementDate, int(platform::EncodeDate(2022, 10, 15)));
 }
 
 TEST(LoadTarget, SizeOfExactlyTenMetresOffersNoTransits)

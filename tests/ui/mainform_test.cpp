@@ -142,7 +142,7 @@ protected:
                                                 lines[4], "0", "1", "西宁", "localhost",
                                                 "GET http://localhost/kjz.txt HTTP/1.1", "", "0"},
                                                true));
-        zone = tracking::ZoneWithDaylight();
+        zone = orbit::Zone::Host();
         clock = orbit::DateTime(2026, 9, 21, 2, 50, 0);
     }
     void TearDown() override
@@ -212,7 +212,14 @@ protected:
     }
 
     fs::path root, app, docs, savePath;
-    int zone = 0;
+    orbit::Zone zone;
+    // Rows of the list on show (each search empties the others).
+    int Rows() const
+    {
+        const auto& e = form->eventList;
+        return int(e.passes.size() + e.transits.size() + e.nearby.size());
+    }
+    double L(const orbit::DateTime& utc) { return platform::UtcToLocal(utc, zone); }
     orbit::DateTime clock;
     std::unique_ptr<ui::TMainForm> form;
     std::vector<std::string> messages, tips;
@@ -294,8 +301,8 @@ TEST_F(MainFormTest, FirstActivationComputesThePassListAndGoesLive)
     EXPECT_EQ(form->Label6->text().toStdString(), "过境列表(点击列表中相应条目右侧会显示预报详情)");
     EXPECT_EQ(form->Timer1->interval(), 1000);
     EXPECT_EQ(Chart().viewMode, charts::kRealTime);
-    EXPECT_GT(form->eventList.count, 0);
-    EXPECT_EQ(form->GridRowCount(), form->eventList.count + 1);
+    EXPECT_GT(Rows(), 0);
+    EXPECT_EQ(form->GridRowCount(), Rows() + 1);
     EXPECT_EQ(form->GridText(0, 0), "日期");
     EXPECT_EQ(form->GridText(0, 4), "星等");
     EXPECT_TRUE(WaitFor([&] { return noticeFetches == 1; }));
@@ -320,17 +327,17 @@ TEST_F(MainFormTest, TheThreeListModes)
     EXPECT_FALSE(form->SpeedButton3->isChecked());
     EXPECT_EQ(form->Label6->text().toStdString(), "凌日列表(点击列表中相应条目右侧会显示预报详情)");
     EXPECT_FALSE(form->CheckBox1->isVisible());
-    ASSERT_GE(form->eventList.count, 1);
+    ASSERT_GE(Rows(), 1);
     EXPECT_EQ(form->GridText(0, 3), "视大小");
-    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询附近的凌日");
+    EXPECT_EQ(form->GridText(Rows() + 1, 1), "点此查询附近的凌日");
     // The transit over the site at 02:59:30 UTC; a transit lasts well under a second here.
-    const auto& first = form->eventList.records[0];
-    EXPECT_NEAR(first.startTime, Local(2026, 9, 21, 2, 59, 30), 1.0 * kSecond);
-    EXPECT_LT(first.endTime - first.startTime, 1.0 * kSecond);
+    const auto& first = form->eventList.transits[0];
+    EXPECT_NEAR(L(first.start), Local(2026, 9, 21, 2, 59, 30), 1.0 * kSecond);
+    EXPECT_LT(first.end - first.start, orbit::Duration(orbit::TicksPerSecond));
 
     form->SpeedButton2->click();
     EXPECT_EQ(form->Label6->text().toStdString(), "凌月列表(点击列表中相应条目右侧会显示预报详情)");
-    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询附近的凌月");
+    EXPECT_EQ(form->GridText(Rows() + 1, 1), "点此查询附近的凌月");
     EXPECT_EQ(Session().List(), view::ListKind::LunarTransits);
 
     form->SpeedButton3->click();
@@ -344,15 +351,18 @@ TEST_F(MainFormTest, TheThreeListModes)
 TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
 {
     StartShown();
-    ASSERT_GT(form->eventList.count, 0);
+    ASSERT_GT(Rows(), 0);
     // Neither the extra line of a pass list nor the header does anything.
-    form->SendMessage(ui::UM_ROW_SELECTED, form->eventList.count + 1);
+    form->SendMessage(ui::UM_ROW_SELECTED, Rows() + 1);
     form->SendMessage(ui::UM_ROW_SELECTED, 0);
     EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
 
     ClickRow(1);
-    const predict::EventRecord row = form->eventList.records[0];
-    ASSERT_TRUE(row.visibleFlag); // only visible passes are listed
+    const predict::PassEvent pass = form->eventList.passes[0];
+    ASSERT_TRUE(pass.visible); // only visible passes are listed
+    const struct {
+        double startTime, endTime;
+    } row{L(pass.shownStart), L(pass.shownEnd)};
     EXPECT_EQ(Session().Mode(), view::DisplayMode::PassReplay);
     EXPECT_EQ(Session().SelectedRow(), 0);
     EXPECT_EQ(Chart().viewMode, charts::kForecastReplay);
@@ -375,11 +385,14 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     form->CheckBox1->click(); // show every pass
     EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
     int invisible = -1;
-    for (int i = 0; i < form->eventList.count && invisible < 0; ++i)
-        if (!form->eventList.records[size_t(i)].visibleFlag) invisible = i;
+    for (int i = 0; i < Rows() && invisible < 0; ++i)
+        if (!form->eventList.passes[size_t(i)].visible) invisible = i;
     ASSERT_GE(invisible, 0);
     ClickRow(invisible + 1);
-    const predict::EventRecord dark = form->eventList.records[size_t(invisible)];
+    const predict::PassEvent darkPass = form->eventList.passes[size_t(invisible)];
+    const struct {
+        double riseTime, setTime;
+    } dark{L(darkPass.rise), L(darkPass.set)};
     EXPECT_EQ(Edit1(), platform::DateTimeToText(dark.riseTime));
     Session().Seek(Utc(dark.setTime - 1 * kSecond));
     form->Timer1Timer();
@@ -396,10 +409,13 @@ TEST_F(MainFormTest, TransitRowReplaysAtAHundredthPerTickAndLoops)
 {
     StartShown();
     form->SpeedButton1->click();
-    ASSERT_GE(form->eventList.count, 1);
+    ASSERT_GE(Rows(), 1);
     ClickRow(1);
-    const predict::EventRecord row = form->eventList.records[0];
-    const orbit::DateTime start = Utc(row.startTime);
+    const predict::TransitEvent transit = form->eventList.transits[0];
+    const struct {
+        double startTime, endTime;
+    } row{L(transit.start), L(transit.end)};
+    const orbit::DateTime start = transit.start;
     EXPECT_EQ(Session().Mode(), view::DisplayMode::TransitReplay);
     EXPECT_EQ(Session().SelectedRow(), 0);
     EXPECT_EQ(Session().Displayed(), start);
@@ -436,11 +452,11 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
 {
     StartShown();
     form->SpeedButton1->click();
-    const int own = form->eventList.count;
+    const int own = Rows();
     ClickRow(own + 1); // "点此查询附近的凌日"
     ASSERT_TRUE(WaitFor(
-        [&] { return form->GridText(form->eventList.count + 1, 1) == "点此查询当前位置的凌日"; }));
-    ASSERT_GE(form->eventList.count, 1);
+        [&] { return form->GridText(Rows() + 1, 1) == "点此查询当前位置的凌日"; }));
+    ASSERT_GE(Rows(), 1);
     EXPECT_EQ(form->GridText(0, 4), "距离本地");
     EXPECT_TRUE(form->Timer1->isActive()); // the progress window gave the timer back
     EXPECT_TRUE(form->isEnabled());
@@ -449,7 +465,10 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     // which is made first.
     ASSERT_FALSE(fs::exists(docs));
     ClickRow(1);
-    const predict::EventRecord row = form->eventList.records[0];
+    const predict::NearbyCrossing crossing = form->eventList.nearby[0];
+    const struct {
+        double riseTime, peakTime;
+    } row{L(crossing.ReplayStart()), L(crossing.time)};
     EXPECT_EQ(Session().Mode(), view::DisplayMode::PassReplay);
     EXPECT_EQ(Session().List(), view::ListKind::SolarNearby);
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.riseTime));
@@ -477,9 +496,9 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(page.string())));
 
     // The closing row of a nearby list brings back the site's own transits.
-    ClickRow(form->eventList.count + 1);
-    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询附近的凌日");
-    EXPECT_EQ(form->eventList.count, own);
+    ClickRow(Rows() + 1);
+    EXPECT_EQ(form->GridText(Rows() + 1, 1), "点此查询附近的凌日");
+    EXPECT_EQ(Rows(), own);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -490,12 +509,12 @@ TEST_F(MainFormTest, DownloadFinishingDuringTheNearbySearchWaitsForIt)
     // The download finishes while the ten-day trace (about a second) is running.
     elementReply = {1, ElementFileLines()};
     form->Button14->click();
-    form->SendMessage(ui::UM_ROW_SELECTED, form->eventList.count + 1); // the nearby search
-    EXPECT_EQ(form->GridText(form->eventList.count + 1, 1), "点此查询当前位置的凌日");
+    form->SendMessage(ui::UM_ROW_SELECTED, Rows() + 1); // the nearby search
+    EXPECT_EQ(form->GridText(Rows() + 1, 1), "点此查询当前位置的凌日");
     // The download's outcome and its recompute ran after the search, not inside it.
     ASSERT_TRUE(WaitFor([&] { return Status() == "获得轨道参数成功,重新计算"; }));
     ASSERT_TRUE(WaitFor([&] { return form->SpeedButton3->isChecked(); }));
-    EXPECT_GT(form->eventList.count, 0);
+    EXPECT_GT(Rows(), 0);
     EXPECT_EQ(form->GridText(0, 2), "最大仰角");
     EXPECT_TRUE(messages.empty());
 }
@@ -562,7 +581,7 @@ TEST_F(MainFormTest, DownloadedListIsAppliedSavedAndRecomputed)
     EXPECT_EQ(form->ComboBox1->itemText(1).toStdString(), "测试目标");
     EXPECT_EQ(platform::ReadLines(app / "kjz.dat", true).value(), lines);
     ASSERT_TRUE(WaitFor([&] { return form->SpeedButton3->isChecked(); }));
-    EXPECT_GT(form->eventList.count, 0);
+    EXPECT_GT(Rows(), 0);
 
     // Choosing the second target loads it and disables its transit lists.
     form->ComboBox1->setCurrentIndex(1);
@@ -683,15 +702,15 @@ TEST_F(MainFormTest, RejectedElementsAreReportedAndNothingCrashes)
     form->show();
     ASSERT_TRUE(WaitFor([&] { return form->Timer1->isActive(); }));
     Pump();
-    EXPECT_EQ(form->eventList.count, 0);
+    EXPECT_EQ(Rows(), 0);
     form->SpeedButton1->click();
     form->Timer1Timer();
-    EXPECT_EQ(form->eventList.count, 0);
+    EXPECT_EQ(Rows(), 0);
     // A download with good elements repairs it.
     elementReply = {1, ElementFileLines()};
     RunDownload(*form);
     EXPECT_EQ(Status(), "获得轨道参数成功,重新计算");
-    ASSERT_TRUE(WaitFor([&] { return form->eventList.count > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Rows() > 0; }));
 }
 
 TEST_F(MainFormTest, SiteChangeRebuildsSavesAndReturnsToThePassList)
@@ -713,7 +732,7 @@ TEST_F(MainFormTest, SiteChangeRebuildsSavesAndReturnsToThePassList)
     EXPECT_EQ(form->Label15->text().toStdString(), "0.01千米");
     EXPECT_TRUE(form->SpeedButton3->isChecked());
     EXPECT_EQ(Session().List(), view::ListKind::Passes);
-    EXPECT_GT(form->eventList.count, 0);
+    EXPECT_GT(Rows(), 0);
     const auto settings = platform::ReadLines(app / "set.dat", true).value();
     EXPECT_EQ(settings.at(0), "120.654");
     EXPECT_EQ(settings.at(7), "温州");

@@ -62,7 +62,6 @@ int main(int argc, char** argv)
                                 "", "0"},
                                true);
 
-    const int zone = tracking::ZoneWithDaylight();
     const orbit::DateTime clock(2026, 9, 21, 2, 59, 20);
     ui::MainFormEnvironment env;
     env.appFolder = folder;
@@ -98,9 +97,9 @@ int main(int argc, char** argv)
         form.StringGrid1->setCurrentCell(0, 1);
         form.StringGrid1Click();
         Pump();
-        const auto& row = form.eventList.records[0];
-        const orbit::DateTime start = platform::LocalToUtc(row.startTime, zone);
-        const orbit::DateTime end = platform::LocalToUtc(row.endTime, zone);
+        const auto& row = form.eventList.transits[0];
+        const orbit::DateTime start = row.start;
+        const orbit::DateTime end = row.end;
         form.session.Seek(start + orbit::Duration((end - start).Ticks() / 2) -
                           orbit::Duration(20 * orbit::TicksPerMillisecond));
         form.Timer1Timer();

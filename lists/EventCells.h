@@ -1,0 +1,47 @@
+// The cells of the three lists (passes, transits, nearby crossings) as the window's grid
+// and the command line show them. This is where the searches' UTC instants become local
+// clock readings: each time is read in the zone with the offset in force at that instant.
+#pragma once
+
+#include "orbit/Zone.h"
+#include "predict/Events.h"
+#include "predict/SearchContext.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace lists {
+
+// Six columns; row 0 is the header.
+using GridRow = std::array<std::string, 6>;
+using Grid = std::vector<GridRow>;
+
+// The local date value (days since 1899-12-30) of a UTC instant; 0 for an unset one.
+double LocalValue(const orbit::Zone& zone, const orbit::DateTime& utc);
+
+// The date of a local value, or empty when the previous row showed the same day.
+std::string DateCell(double local, bool firstRow, int& previousDay);
+// "mid(from-to)" as local times of day.
+std::string SpanCell(const orbit::Zone& zone, const orbit::DateTime& mid,
+                     const orbit::DateTime& from, const orbit::DateTime& to);
+// Whole degrees (truncated) and "°".
+std::string DegreesCell(double radians);
+// The station's apparent size in whole arc-seconds and "''".
+std::string ApparentSizeCell(double sizeKm, double rangeKm);
+// The row after the events: emptyText in column 0 when there are none, queryText in column 1.
+GridRow ClosingRow(bool noEvents, const char* emptyText, const char* queryText);
+
+// A visible pass of whole-degree elevation E with the Sun at the given altitude.
+bool IsRecommended(int elevationDeg, double sunAltitudeDeg);
+
+Grid PassListCells(const predict::SearchContext& c, const orbit::Zone& zone,
+                   const predict::PassList& list, bool onlyVisible);
+// With the closing row that offers the nearby search.
+Grid TransitListCells(const predict::SearchContext& c, const orbit::Zone& zone,
+                      predict::TransitBody body, const predict::TransitList& list);
+// With the closing row that offers the search at the site.
+Grid NearbyListCells(const predict::SearchContext& c, const orbit::Zone& zone,
+                     predict::TransitBody body, const predict::NearbyList& list);
+
+} // namespace lists
