@@ -41,7 +41,7 @@ bool TransitSeenFrom(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticP
 {
     orbit::Observer observer(p);
     const SearchContext c{sgp4, observer,
-                          astro::Site{p.longitude / kDeg, p.latitude / kDeg, p.altitude, 0}};
+                          astro::Site{p.longitude / kDeg, p.latitude / kDeg, p.altitude}};
     const PassScan scan = ScanPass(mid.AddSeconds(-15), mid.AddSeconds(15), [&](const auto& e) {
         TransitMeasure m;
         const orbit::LookAngle look = c.Look(e);
