@@ -292,7 +292,7 @@ bool TMainForm::FormCreate()
 
     downloadResult = 0;
     QString zone = Q(orbit::OffsetText(state.zone.StandardOffset()));
-    if (state.zone.DaylightAt(platform::LocalToUtc(Now(), state.zone)))
+    if (state.zone.DaylightAt(NowUtc()))
         zone += QString::fromUtf8(" 夏令时");
     Label9->setText(zone);
     Label9->adjustSize();
