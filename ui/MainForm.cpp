@@ -92,7 +92,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     mapFrame.SetSize(charts::kMapWidth, charts::kMapHeight);
     pictureArea.SetSize(charts::kPictureWidth, charts::kPictureHeight);
     chart = std::make_unique<charts::ChartState>(state, sky);
-    chart->events = &eventList;
+    chart->events = &session.Rows();
     receiver_ = std::make_unique<WorkerReceiverGuard>(this);
     BuildControls();
     FormCreate();
@@ -292,8 +292,7 @@ bool TMainForm::FormCreate()
 
     downloadResult = 0;
     QString zone = Q(orbit::OffsetText(state.zone.StandardOffset()));
-    if (state.zone.DaylightAt(NowUtc()))
-        zone += QString::fromUtf8(" 夏令时");
+    if (state.zone.DaylightAt(NowUtc())) zone += QString::fromUtf8(" 夏令时");
     Label9->setText(zone);
     Label9->adjustSize();
 
@@ -308,7 +307,7 @@ bool TMainForm::FormCreate()
     if (!charts::LoadStarCatalog(tracking::DataFile(state, "xs.dat"), catalog))
         catalog.records.clear();
     sky = charts::BuildSkyChart(tracking::DataFile(state, "xzcn.dat"),
-                                 tracking::DataFile(state, "zx.dat"), catalog);
+                                tracking::DataFile(state, "zx.dat"), catalog);
     chart->catalog = &catalog;
     return true;
 }

@@ -16,10 +16,10 @@
 #include "charts/EarthMap.h"
 #include "charts/StarData.h"
 #include "charts/WorldMap.h"
+#include "lists/EventCells.h"
 #include "netservice/ElementDownload.h"
 #include "platform/Bitmap32.h"
 #include "predict/CentreLine.h"
-#include "lists/EventCells.h"
 #include "predict/Events.h"
 #include "tracking/TrackingState.h"
 #include "ui/Workers.h"
@@ -83,8 +83,8 @@ private:
 struct MainFormEnvironment {
     std::filesystem::path appFolder;   // empty: the folder of the running program
     std::filesystem::path shareFolder; // shipped read-only files; empty: appFolder
-    QString documentsFolder;         // empty: the user's documents folder
-    std::string dataHost;            // empty: the built-in data server
+    QString documentsFolder;           // empty: the user's documents folder
+    std::string dataHost;              // empty: the built-in data server
     uint16_t dataPort = 80;
     std::string noticeModulus;                       // empty: the built-in key
     std::function<void(const QString&)> showMessage; // empty: a message box
@@ -172,7 +172,6 @@ public:
     charts::StarCatalog catalog;
     charts::SkyChart sky;
     std::unique_ptr<charts::ChartState> chart;
-    predict::EventLists eventList; // the rows of the list shown
     predict::CentreLine centreLine;
     charts::WorldMap worldMap;
     charts::MapLayers mapLayers;
@@ -207,7 +206,6 @@ private:
     // Searches the rows of a list from the present moment and shows them.
     void SearchList(view::ListKind kind);
     void ShowListControls(view::ListKind kind);
-    void ShowRows(view::ListKind kind, const lists::Grid& grid);
     void FillGrid(const lists::Grid& grid);
     void WriteCrossingPage(int index, bool solar);
     void ShowSiteLabels(const std::string& altitudeText);

@@ -164,26 +164,6 @@ void TMainForm::ShowListControls(view::ListKind kind)
     CheckBox1->setVisible(passes);
 }
 
-// The rows a search left in eventList become the session's list, each with its replay:
-// a pass plays its visible stretch (rise to set when it has none) and starts at it, a
-// crossing near the site starts at the rise of its pass, a transit plays entry to exit.
-void TMainForm::ShowRows(view::ListKind kind, const lists::Grid& grid)
-{
-    if (grid.empty()) eventList.Clear();
-    std::vector<view::ReplaySpan> spans;
-    for (const predict::PassEvent& p : eventList.passes) {
-        const orbit::DateTime from = p.visible ? p.shownStart : p.rise;
-        spans.push_back({from, from, p.visible ? p.shownEnd : p.set});
-    }
-    for (const predict::TransitEvent& t : eventList.transits)
-        spans.push_back({t.start, t.start, t.end});
-    for (const predict::NearbyCrossing& n : eventList.nearby)
-        spans.push_back({n.ReplayStart(), n.ReplayStart(), n.ReplayEnd()});
-    session.ShowList(kind, std::move(spans));
-    SyncChart();
-    FillGrid(grid.empty() ? lists::Grid{lists::GridRow{}} : grid);
-}
-
 void TMainForm::Button6Click()
 {
     SearchList(view::ListKind::Passes);
@@ -229,29 +209,31 @@ void TMainForm::SearchList(view::ListKind kind)
     const char* what = kind == view::ListKind::Passes ? "passes"
                        : view::IsNearby(kind)         ? "nearby"
                                                       : "transits";
-    eventList.Clear();
+    predict::EventLists rows;
     lists::Grid grid;
     Guarded(what, [&] {
         if (!HasObjects()) throw std::runtime_error("no element set");
         auto c = predict::ContextOf(state);
         if (kind == view::ListKind::Passes) {
-            eventList.passes =
-                predict::PassSearch(c, start, predict::kSearchDays, state.onlyVisible);
-            grid = lists::PassListCells(c, state.zone, eventList.passes, state.onlyVisible);
+            rows.passes = predict::PassSearch(c, start, predict::kSearchDays, state.onlyVisible);
+            grid = lists::PassListCells(c, state.zone, rows.passes, state.onlyVisible);
         } else if (view::IsNearby(kind)) {
             RunWithProgress([&](predict::Progress& progress) {
-                eventList.nearby =
+                rows.nearby =
                     predict::NearbyTransits(c, body, start, predict::kSearchDays,
                                             predict::kNearbyRadiusKm, centreLine, progress);
             });
-            grid = lists::NearbyListCells(c, state.zone, body, eventList.nearby);
+            grid = lists::NearbyListCells(c, state.zone, body, rows.nearby);
         } else {
-            eventList.transits = predict::TransitSearch(c, body, start, predict::kSearchDays);
-            grid = lists::TransitListCells(c, state.zone, body, eventList.transits);
+            rows.transits = predict::TransitSearch(c, body, start, predict::kSearchDays);
+            grid = lists::TransitListCells(c, state.zone, body, rows.transits);
         }
     });
     searchRunning_ = false;
-    ShowRows(kind, grid);
+    if (grid.empty()) rows.Clear();
+    session.ShowList(kind, std::move(rows));
+    SyncChart();
+    FillGrid(grid.empty() ? lists::Grid{lists::GridRow{}} : grid);
     for (const auto& [message, wParam] : deferredMessages_) PostMessage(message, wParam);
     deferredMessages_.clear();
 }
@@ -299,7 +281,7 @@ void TMainForm::RowSelected(int r)
     }
     if (list == view::ListKind::Passes) {
         // A pass shows its whole track at once, before the replay's first tick.
-        const bool visible = eventList.passes[size_t(a)].visible;
+        const bool visible = session.Rows().passes[size_t(a)].visible;
         const double t = LocalValue(session.Displayed());
         Guarded("picture", [&] {
             platform::Canvas canvas(pictureArea);
@@ -316,17 +298,17 @@ void TMainForm::RowSelected(int r)
 // The page of a nearby crossing's path on the map, which a press on the picture opens.
 void TMainForm::WriteCrossingPage(int index, bool solar)
 {
-    const double time = LocalValue(eventList.nearby[size_t(index)].time);
+    const double time = LocalValue(session.Rows().nearby[size_t(index)].time);
     const auto kind = solar ? mappages::TransitKind::Solar : mappages::TransitKind::Lunar;
-    const std::string path = mappages::MapPagePath(DocumentsFolder().toStdString(),
-                                                   chart->targetName, kind, time);
+    const std::string path =
+        mappages::MapPagePath(DocumentsFolder().toStdString(), chart->targetName, kind, time);
     mappages::PageSettings settings = mappages::BuildPageSettings();
     settings.site = {state.siteLongitude, state.siteLatitude, state.zone};
     settings.kind = kind;
     settings.webAddress = TQ_WEB_ADDRESS;
     const auto problems = mappages::ApplyMapSettingsFile(state.appFolder, settings.tiles);
-    const auto result = mappages::WriteCrossingMap(centreLine, time,
-                                                   mappages::PathFromUtf8(path), settings);
+    const auto result =
+        mappages::WriteCrossingMap(centreLine, time, mappages::PathFromUtf8(path), settings);
     if (result == mappages::PageResult::SaveFailed)
         Message(QString::fromUtf8(mappages::kSaveFailedMessage) + "\n" +
                 QString::fromStdString(path));

@@ -19,6 +19,35 @@ bool IsTransitList(ListKind kind)
     return kind != ListKind::Passes;
 }
 
+ReplaySpan SpanOf(const predict::PassEvent& pass)
+{
+    const orbit::DateTime from = pass.visible ? pass.shownStart : pass.rise;
+    return {from, from, pass.visible ? pass.shownEnd : pass.set};
+}
+
+ReplaySpan SpanOf(const predict::TransitEvent& transit)
+{
+    return {transit.start, transit.start, transit.end};
+}
+
+ReplaySpan SpanOf(const predict::NearbyCrossing& crossing)
+{
+    return {crossing.ReplayStart(), crossing.ReplayStart(), crossing.ReplayEnd()};
+}
+
+namespace {
+
+template <class Event>
+std::vector<ReplaySpan> SpansOf(const std::vector<Event>& events)
+{
+    std::vector<ReplaySpan> spans;
+    spans.reserve(events.size());
+    for (const Event& e : events) spans.push_back(SpanOf(e));
+    return spans;
+}
+
+} // namespace
+
 void ViewSession::GoLive(orbit::DateTime now)
 {
     mode_ = DisplayMode::Live;
@@ -26,10 +55,17 @@ void ViewSession::GoLive(orbit::DateTime now)
     displayed_ = now;
 }
 
-void ViewSession::ShowList(ListKind kind, std::vector<ReplaySpan> rows)
+void ViewSession::ShowList(ListKind kind, predict::EventLists rows)
 {
     list_ = kind;
     rows_ = std::move(rows);
+    // Only the list of the kind shown has rows, so that a row index means one thing.
+    if (kind != ListKind::Passes) rows_.passes.clear();
+    if (kind != ListKind::SolarTransits && kind != ListKind::LunarTransits) rows_.transits.clear();
+    if (!IsNearby(kind)) rows_.nearby.clear();
+    spans_ = kind == ListKind::Passes ? SpansOf(rows_.passes)
+             : IsNearby(kind)         ? SpansOf(rows_.nearby)
+                                      : SpansOf(rows_.transits);
     selected_ = -1;
     mode_ = DisplayMode::Live;
 }
@@ -47,7 +83,7 @@ RowAction ViewSession::Select(int row)
                 ? DisplayMode::TransitReplay
                 : DisplayMode::PassReplay;
     selected_ = row;
-    displayed_ = rows_[size_t(row)].first;
+    displayed_ = spans_[size_t(row)].first;
     return RowAction::Replay;
 }
 
@@ -75,7 +111,7 @@ Frame ViewSession::Tick(orbit::DateTime now, const std::function<bool(orbit::Dat
         // The step that reaches the end is still drawn; the clock then starts over.
         frame.instant = displayed_;
         if (selected_ >= 0 && selected_ < RowCount()) {
-            const ReplaySpan& span = rows_[size_t(selected_)];
+            const ReplaySpan& span = spans_[size_t(selected_)];
             if (displayed_ >= span.loopEnd) displayed_ = span.loopStart;
         }
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "orbit/DateTime.h"
+#include "predict/Events.h"
 
 #include <functional>
 #include <vector>
@@ -33,6 +34,12 @@ struct ReplaySpan {
     orbit::DateTime loopEnd;
 };
 
+// A pass plays its visible stretch, or rise to set when it has none; a transit plays
+// entry to exit; a crossing near the site plays the seconds around it.
+ReplaySpan SpanOf(const predict::PassEvent& pass);
+ReplaySpan SpanOf(const predict::TransitEvent& transit);
+ReplaySpan SpanOf(const predict::NearbyCrossing& crossing);
+
 // What a click on a list line asks of the window.
 enum class RowAction {
     None,         // a line that does nothing: outside the list, the pass list's last line
@@ -56,8 +63,9 @@ public:
 
     // Back to the clock: nothing selected, the instant shown is now.
     void GoLive(orbit::DateTime now);
-    // A new list with one replay span a row; nothing is selected and the view is live.
-    void ShowList(ListKind kind, std::vector<ReplaySpan> rows);
+    // A new list: the rows of its kind as the search gave them (the other kinds' rows
+    // are dropped). Nothing is selected and the view is live.
+    void ShowList(ListKind kind, predict::EventLists rows);
     // A click on list line `row` (0 the first row, RowCount() the line after the rows).
     RowAction Select(int row);
     // Moves the replay clock; the live view ignores it, as its next tick shows the clock.
@@ -67,7 +75,8 @@ public:
     Frame Tick(orbit::DateTime now, const std::function<bool(orbit::DateTime)>& stationUp);
 
     ListKind List() const { return list_; }
-    int RowCount() const { return int(rows_.size()); }
+    const predict::EventLists& Rows() const { return rows_; }
+    int RowCount() const { return int(spans_.size()); }
     int SelectedRow() const { return selected_; } // -1: none
     DisplayMode Mode() const { return mode_; }
     // The instant the time box shows; during a replay, the replay clock.
@@ -75,7 +84,8 @@ public:
 
 private:
     ListKind list_ = ListKind::Passes;
-    std::vector<ReplaySpan> rows_;
+    predict::EventLists rows_;
+    std::vector<ReplaySpan> spans_; // one a row, made when the list is shown
     int selected_ = -1;
     DisplayMode mode_ = DisplayMode::Live;
     DisplayMode lastTickMode_ = DisplayMode::Live;

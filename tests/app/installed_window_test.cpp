@@ -104,7 +104,7 @@ TEST_F(InstalledWindowTest, SeedsTheUserFolderAndSavesSitesAndElementsThere)
     ASSERT_FALSE(form.ExitRequested()) << (messages.empty() ? "" : messages.front());
     form.show();
     ASSERT_TRUE(WaitFor([&] { return form.Timer1->isActive(); }));
-    EXPECT_GT(form.eventList.passes.size(), 0u); // the shipped star, map and element files were read
+    EXPECT_GT(form.session.RowCount(), 0); // the shipped star, map and element files were read
 
     // A site saved in the position dialog, then taken.
     auto* poll = new QTimer;

@@ -216,7 +216,7 @@ protected:
     // Rows of the list on show (each search empties the others).
     int Rows() const
     {
-        const auto& e = form->eventList;
+        const auto& e = form->session.Rows();
         return int(e.passes.size() + e.transits.size() + e.nearby.size());
     }
     double L(const orbit::DateTime& utc) { return platform::UtcToLocal(utc, zone); }
@@ -331,7 +331,7 @@ TEST_F(MainFormTest, TheThreeListModes)
     EXPECT_EQ(form->GridText(0, 3), "视大小");
     EXPECT_EQ(form->GridText(Rows() + 1, 1), "点此查询附近的凌日");
     // The transit over the site at 02:59:30 UTC; a transit lasts well under a second here.
-    const auto& first = form->eventList.transits[0];
+    const auto& first = form->session.Rows().transits[0];
     EXPECT_NEAR(L(first.start), Local(2026, 9, 21, 2, 59, 30), 1.0 * kSecond);
     EXPECT_LT(first.end - first.start, orbit::Duration(orbit::TicksPerSecond));
 
@@ -358,7 +358,7 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
 
     ClickRow(1);
-    const predict::PassEvent pass = form->eventList.passes[0];
+    const predict::PassEvent pass = form->session.Rows().passes[0];
     ASSERT_TRUE(pass.visible); // only visible passes are listed
     const struct {
         double startTime, endTime;
@@ -386,10 +386,10 @@ TEST_F(MainFormTest, PassRowReplaysAtFiveSecondsPerTickAndLoops)
     EXPECT_EQ(Session().Mode(), view::DisplayMode::Live);
     int invisible = -1;
     for (int i = 0; i < Rows() && invisible < 0; ++i)
-        if (!form->eventList.passes[size_t(i)].visible) invisible = i;
+        if (!form->session.Rows().passes[size_t(i)].visible) invisible = i;
     ASSERT_GE(invisible, 0);
     ClickRow(invisible + 1);
-    const predict::PassEvent darkPass = form->eventList.passes[size_t(invisible)];
+    const predict::PassEvent darkPass = form->session.Rows().passes[size_t(invisible)];
     const struct {
         double riseTime, setTime;
     } dark{L(darkPass.rise), L(darkPass.set)};
@@ -411,7 +411,7 @@ TEST_F(MainFormTest, TransitRowReplaysAtAHundredthPerTickAndLoops)
     form->SpeedButton1->click();
     ASSERT_GE(Rows(), 1);
     ClickRow(1);
-    const predict::TransitEvent transit = form->eventList.transits[0];
+    const predict::TransitEvent transit = form->session.Rows().transits[0];
     const struct {
         double startTime, endTime;
     } row{L(transit.start), L(transit.end)};
@@ -454,8 +454,7 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     form->SpeedButton1->click();
     const int own = Rows();
     ClickRow(own + 1); // "点此查询附近的凌日"
-    ASSERT_TRUE(WaitFor(
-        [&] { return form->GridText(Rows() + 1, 1) == "点此查询当前位置的凌日"; }));
+    ASSERT_TRUE(WaitFor([&] { return form->GridText(Rows() + 1, 1) == "点此查询当前位置的凌日"; }));
     ASSERT_GE(Rows(), 1);
     EXPECT_EQ(form->GridText(0, 4), "距离本地");
     EXPECT_TRUE(form->Timer1->isActive()); // the progress window gave the timer back
@@ -465,7 +464,7 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     // which is made first.
     ASSERT_FALSE(fs::exists(docs));
     ClickRow(1);
-    const predict::NearbyCrossing crossing = form->eventList.nearby[0];
+    const predict::NearbyCrossing crossing = form->session.Rows().nearby[0];
     const struct {
         double riseTime, peakTime;
     } row{L(crossing.ReplayStart()), L(crossing.time)};
@@ -480,9 +479,9 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     // The keyless page of this build, titled with the row's crossing.
     const std::string html = platform::ReadFileBytes(page).value_or("");
     EXPECT_NE(html.find("L.map('map'"), std::string::npos);
-    EXPECT_NE(html.find(" " + platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", row.peakTime) +
-                        "</title>"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find(" " + platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", row.peakTime) + "</title>"),
+        std::string::npos);
 
     // The next tick draws the picture with its map link; a press shows the tip and opens it.
     form->Timer1Timer();
@@ -608,9 +607,8 @@ TEST_F(MainFormTest, DownloadOverTheLoopbackNetwork)
     EXPECT_EQ(Status(), "获得轨道参数成功,重新计算");
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(
-        requests[1].rfind("GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n", 0),
-        0u);
+    EXPECT_EQ(requests[1].rfind("GET http://127.0.0.1/kjz.txt HTTP/1.1\r\nHost:127.0.0.1\r\n", 0),
+              0u);
 }
 
 TEST_F(MainFormTest, ForcedUpgradeNoticeClosesTheWindowAndStopsLaterStarts)

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         form.StringGrid1->setCurrentCell(0, 1);
         form.StringGrid1Click();
         Pump();
-        const auto& row = form.eventList.transits[0];
+        const auto& row = form.session.Rows().transits[0];
         const orbit::DateTime start = row.start;
         const orbit::DateTime end = row.end;
         form.session.Seek(start + orbit::Duration((end - start).Ticks() / 2) -

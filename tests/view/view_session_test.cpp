@@ -20,13 +20,68 @@ Duration Ms(int64_t ms)
     return Duration(ms * orbit::TicksPerMillisecond);
 }
 
+Duration Seconds(int64_t s)
+{
+    return Duration(s * orbit::TicksPerSecond);
+}
+
 const DateTime kNow(2026, 9, 21, 2, 50, 0);
 // The solar transit over Xining on 2026-09-21: in at 02:59:30.12, out 0.63 s later.
 const DateTime kTransitIn = DateTime(2026, 9, 21, 2, 59, 30) + Ms(120);
-const view::ReplaySpan kTransit{kTransitIn, kTransitIn, kTransitIn + Ms(630)};
-// A pass shown from 03:01:00 to 03:04:02 (its visible stretch).
-const view::ReplaySpan kPass{DateTime(2026, 9, 21, 3, 1, 0), DateTime(2026, 9, 21, 3, 1, 0),
-                             DateTime(2026, 9, 21, 3, 4, 2)};
+
+predict::TransitEvent Transit()
+{
+    predict::TransitEvent t;
+    t.start = kTransitIn;
+    t.end = kTransitIn + Ms(630);
+    t.middle = kTransitIn + Ms(315);
+    return t;
+}
+
+// A visible pass: up from 02:57:10 to 03:07:40, shown (sunlit in a dark sky) 03:01:00-03:04:02.
+predict::PassEvent Pass()
+{
+    predict::PassEvent p;
+    p.rise = DateTime(2026, 9, 21, 2, 57, 10);
+    p.set = DateTime(2026, 9, 21, 3, 7, 40);
+    p.shownStart = DateTime(2026, 9, 21, 3, 1, 0);
+    p.shownEnd = DateTime(2026, 9, 21, 3, 4, 2);
+    p.visible = true;
+    return p;
+}
+
+// A pass in daylight: nothing visible, so its replay runs from rise to set.
+predict::PassEvent DarkPass()
+{
+    predict::PassEvent p;
+    p.rise = DateTime(2026, 9, 22, 1, 0, 0);
+    p.set = DateTime(2026, 9, 22, 1, 0, 12);
+    p.shownStart = DateTime(2026, 9, 22, 1, 0, 3);
+    p.shownEnd = DateTime(2026, 9, 22, 1, 0, 9);
+    return p;
+}
+
+predict::NearbyCrossing Crossing()
+{
+    predict::NearbyCrossing n;
+    n.time = DateTime(2026, 9, 23, 4, 0, 0);
+    return n;
+}
+
+// n rows of the kind a list shows.
+predict::EventLists RowsOf(ListKind kind, int n)
+{
+    predict::EventLists rows;
+    for (int i = 0; i < n; ++i) {
+        if (kind == ListKind::Passes)
+            rows.passes.push_back(Pass());
+        else if (view::IsNearby(kind))
+            rows.nearby.push_back(Crossing());
+        else
+            rows.transits.push_back(Transit());
+    }
+    return rows;
+}
 
 bool Never(DateTime)
 {
@@ -59,12 +114,17 @@ TEST(ViewSession, ClicksOnEachKindOfList)
         SCOPED_TRACE(testing::Message() << int(c.kind) << " rows " << c.rows << " line " << c.line);
         ViewSession s;
         s.GoLive(kNow);
-        s.ShowList(c.kind, std::vector<view::ReplaySpan>(size_t(c.rows), kPass));
+        s.ShowList(c.kind, RowsOf(c.kind, c.rows));
+        EXPECT_EQ(s.RowCount(), c.rows);
         EXPECT_EQ(s.Select(c.line), c.action);
         EXPECT_EQ(s.Mode(), c.mode);
         const bool replay = c.action == RowAction::Replay;
         EXPECT_EQ(s.SelectedRow(), replay ? c.line : -1);
-        EXPECT_EQ(s.Displayed(), replay ? kPass.first : kNow);
+        // A pass starts at its visible stretch, a transit at its entry, a crossing 12 s early.
+        const DateTime first = c.kind == ListKind::Passes ? Pass().shownStart
+                               : view::IsNearby(c.kind)   ? Crossing().time - Seconds(12)
+                                                          : kTransitIn;
+        EXPECT_EQ(s.Displayed(), replay ? first : kNow);
         EXPECT_EQ(s.List(), c.kind);
     }
 }
@@ -73,34 +133,41 @@ TEST(ViewSession, PassReplayStepsFiveSecondsAndStartsOverAfterTheEnd)
 {
     ViewSession s;
     // A pass without a visible part plays from rise to set, here after a visible one.
-    const view::ReplaySpan dark{DateTime(2026, 9, 22, 1, 0, 0), DateTime(2026, 9, 22, 1, 0, 0),
-                                DateTime(2026, 9, 22, 1, 0, 12)};
-    s.ShowList(ListKind::Passes, {kPass, dark});
+    predict::EventLists rows;
+    rows.passes = {Pass(), DarkPass()};
+    s.ShowList(ListKind::Passes, rows);
     ASSERT_EQ(s.Select(1), RowAction::Replay);
-    EXPECT_EQ(s.Displayed(), dark.first);
+    const DateTime rise = DarkPass().rise;
+    EXPECT_EQ(s.Displayed(), rise);
 
     const auto f1 = s.Tick(kNow, Never);
-    EXPECT_EQ(f1.instant, dark.first + Duration(5 * orbit::TicksPerSecond));
+    EXPECT_EQ(f1.instant, rise + Seconds(5));
     EXPECT_TRUE(f1.redrawSky);
     s.Tick(kNow, Never);
     // The third step passes the set: it is drawn, and the clock starts over.
     const auto f3 = s.Tick(kNow, Never);
-    EXPECT_EQ(f3.instant, dark.first + Duration(15 * orbit::TicksPerSecond));
-    EXPECT_EQ(s.Displayed(), dark.loopStart);
-    EXPECT_EQ(s.Tick(kNow, Never).instant, dark.loopStart + Duration(5 * orbit::TicksPerSecond));
+    EXPECT_EQ(f3.instant, rise + Seconds(15));
+    EXPECT_EQ(s.Displayed(), rise);
+    EXPECT_EQ(s.Tick(kNow, Never).instant, rise + Seconds(5));
 
-    // Seeking to two seconds before the end: the next step wraps.
-    s.Seek(dark.loopEnd - Duration(2 * orbit::TicksPerSecond));
+    // Seeking to two seconds before the set: the next step wraps.
+    s.Seek(DarkPass().set - Seconds(2));
     s.Tick(kNow, Never);
-    EXPECT_EQ(s.Displayed(), dark.loopStart);
+    EXPECT_EQ(s.Displayed(), rise);
     EXPECT_EQ(s.Mode(), DisplayMode::PassReplay);
     EXPECT_EQ(s.SelectedRow(), 1);
+
+    // The visible pass loops over its visible stretch only.
+    s.Select(0);
+    s.Seek(Pass().shownEnd - Seconds(1));
+    s.Tick(kNow, Never);
+    EXPECT_EQ(s.Displayed(), Pass().shownStart);
 }
 
 TEST(ViewSession, TransitReplayStepsAHundredthAndLoopsWithoutDrift)
 {
     ViewSession s;
-    s.ShowList(ListKind::SolarTransits, {kTransit});
+    s.ShowList(ListKind::SolarTransits, RowsOf(ListKind::SolarTransits, 1));
     ASSERT_EQ(s.Select(0), RowAction::Replay);
     EXPECT_EQ(s.Displayed(), kTransitIn);
     // 0.63 s in steps of 0.01 s: the 63rd step reaches the exit and starts over. Ten loops
@@ -125,11 +192,11 @@ TEST(ViewSession, LiveSkyIsRedrawnEachTickWhileTheStationIsUpElseOnceAMinute)
         return up;
     };
     for (int i = 0; i < 3; ++i) {
-        const auto f = s.Tick(kNow + Duration(i * orbit::TicksPerSecond), stationUp);
-        EXPECT_EQ(f.instant, kNow + Duration(i * orbit::TicksPerSecond));
+        const auto f = s.Tick(kNow + Seconds(i), stationUp);
+        EXPECT_EQ(f.instant, kNow + Seconds(i));
         EXPECT_TRUE(f.redrawSky);
     }
-    EXPECT_EQ(s.Displayed(), kNow + Duration(2 * orbit::TicksPerSecond));
+    EXPECT_EQ(s.Displayed(), kNow + Seconds(2));
     EXPECT_EQ(asked.back(), s.Displayed());
 
     up = false;
@@ -138,7 +205,7 @@ TEST(ViewSession, LiveSkyIsRedrawnEachTickWhileTheStationIsUpElseOnceAMinute)
     EXPECT_EQ(redrawn, 3);
 
     // The first live tick after a replay redraws at once; the replay never asks.
-    s.ShowList(ListKind::Passes, {kPass});
+    s.ShowList(ListKind::Passes, RowsOf(ListKind::Passes, 1));
     s.Select(0);
     asked.clear();
     s.Tick(kNow, stationUp);
@@ -151,15 +218,18 @@ TEST(ViewSession, LiveSkyIsRedrawnEachTickWhileTheStationIsUpElseOnceAMinute)
 TEST(ViewSession, NewListOrLiveEndsTheReplay)
 {
     ViewSession s;
-    s.ShowList(ListKind::LunarTransits, {kTransit});
+    s.ShowList(ListKind::LunarTransits, RowsOf(ListKind::LunarTransits, 1));
     s.Select(0);
     s.Tick(kNow, Never);
-    s.ShowList(ListKind::LunarNearby, {});
+    // Rows of another kind than the list's are not part of it.
+    s.ShowList(ListKind::LunarNearby, RowsOf(ListKind::LunarTransits, 2));
     EXPECT_EQ(s.Mode(), DisplayMode::Live);
     EXPECT_EQ(s.SelectedRow(), -1);
     EXPECT_EQ(s.RowCount(), 0);
+    EXPECT_TRUE(s.Rows().transits.empty());
+    EXPECT_EQ(s.Select(0), RowAction::SiteTransits);
 
-    s.ShowList(ListKind::SolarTransits, {kTransit});
+    s.ShowList(ListKind::SolarTransits, RowsOf(ListKind::SolarTransits, 1));
     s.Select(0);
     s.GoLive(kNow);
     EXPECT_EQ(s.Mode(), DisplayMode::Live);
