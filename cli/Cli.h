@@ -18,6 +18,7 @@ struct GlobalOptions {
     std::optional<std::string> siteName; // --site-name TEXT (at most 99 GBK bytes)
     std::optional<int> zoneMinutes;      // --zone H or H:MM, minutes east of UTC
     bool csv = false;                    // --csv
+    bool json = false; // --json: lists as one JSON object
     std::string dataDir;                 // --data DIR (default: the program's folder)
     std::optional<int> target;           // --target N
     std::string start;                   // --start TIME (local)

@@ -1,6 +1,7 @@
 // look TIME: where the target stands from the site at a local time, and the point under it.
 #include "cli/Cli.h"
 #include "cli/Context.h"
+#include "cli/Output.h"
 #include "cli/Tracking.h"
 #include "orbit/Angles.h"
 #include "orbit/Observer.h"
@@ -43,11 +44,15 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
                                    cli::Full(orbit::RadiansToDegrees(under.latitude)),
                                    cli::Full(orbit::RadiansToDegrees(under.longitude)),
                                    cli::Full(under.altitude)};
-    if (options.csv) {
-        std::printf("time,az_deg,el_deg,range_km,range_rate_km_s,lat_deg,lon_deg,height_km\n");
-        std::printf("%s,%s,%s,%s,%s,%s,%s,%s\n", timeText.c_str(), values[0].c_str(),
-                    values[1].c_str(), values[2].c_str(), values[3].c_str(), values[4].c_str(),
-                    values[5].c_str(), values[6].c_str());
+    if (options.csv || options.json) {
+        using K = cli::FieldKind;
+        cli::Table t;
+        t.fields = {{"time", K::Time},       {"az_deg", K::Number},          {"el_deg", K::Number},
+                    {"range_km", K::Number}, {"range_rate_km_s", K::Number}, {"lat_deg", K::Number},
+                    {"lon_deg", K::Number},  {"height_km", K::Number}};
+        t.rows.push_back({cli::TimeCell(utc, tracked.zone)});
+        for (const std::string& v : values) t.rows.back().push_back({v, 0});
+        cli::PrintTable(options, t, cli::QueryOf("look", tracked, utc));
         return 0;
     }
     std::printf("time         %s (local)\n", timeText.c_str());

@@ -1,4 +1,5 @@
 // passes [--all]: the pass list for the next ten days.
+#include "cli/ListTables.h"
 #include "cli/Tracking.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
@@ -10,13 +11,6 @@
 
 namespace {
 
-std::string Deg(double rad, const char* fmt = "%.3f")
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, fmt, rad * 180.0 / M_PI);
-    return buf;
-}
-
 int RunPasses(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
 {
     std::vector<std::string> args = argsIn;
@@ -26,31 +20,14 @@ int RunPasses(const cli::GlobalOptions& options, const std::vector<std::string>&
     cli::PrepareTracking(options, state);
     const bool onlyVisible = all ? false : state.onlyVisible;
     auto c = predict::ContextOf(state);
-    const predict::PassList list =
-        predict::PassSearch(c, cli::StartTime(options, state), predict::kSearchDays, onlyVisible);
-    if (!options.csv) {
+    const orbit::DateTime start = cli::StartTime(options, state);
+    const predict::PassList list = predict::PassSearch(c, start, predict::kSearchDays, onlyVisible);
+    if (!options.csv && !options.json) {
         cli::PrintGrid(lists::PassListCells(c, state.zone, list, onlyVisible));
         return 0;
     }
-    std::printf("rise,start,set,end,vis_start,vis_end,peak,peak_elev_deg,range_km,visible,culm_utc,"
-                "culm_elev_deg,magnitude\n");
-    const orbit::Zone& zone = state.zone;
-    for (const predict::PassEvent& r : list) {
-        char range[32], mag[32];
-        std::snprintf(range, sizeof range, "%.3f", r.peakRangeKm);
-        std::snprintf(mag, sizeof mag, "%.2f",
-                      tracking::ApparentMagnitude(c.standardMagnitude, r.peakRangeKm));
-        // culm_utc keeps its name and its UTC reading.
-        std::printf("%s\n",
-                    cli::CsvLine({cli::CsvTime(r.rise, zone), cli::CsvTime(r.shownStart, zone),
-                                  cli::CsvTime(r.set, zone), cli::CsvTime(r.shownEnd, zone),
-                                  cli::CsvTime(r.visibleStart, zone),
-                                  cli::CsvTime(r.visibleEnd, zone), cli::CsvTime(r.peak, zone),
-                                  Deg(r.peakElevation), range, r.visible ? "1" : "0",
-                                  cli::CsvTime(r.culmination, orbit::Zone()),
-                                  Deg(r.culminationElevation), mag})
-                        .c_str());
-    }
+    cli::PrintTable(options, cli::PassTable(c, state.zone, list),
+                    cli::QueryOf("passes", state, start));
     return 0;
 }
 

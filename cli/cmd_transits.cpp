@@ -1,6 +1,7 @@
 // transits sun|moon and nearby sun|moon [--radius KM]: the transit lists.
-#include "cli/Tracking.h"
 #include "astro/Ephemeris.h"
+#include "cli/ListTables.h"
+#include "cli/Tracking.h"
 #include "predict/NearbyTransits.h"
 #include "predict/TransitSearch.h"
 
@@ -20,13 +21,6 @@ predict::TransitBody BodyArgument(std::vector<std::string>& args, const char* co
     throw cli::UsageError(std::string(command) + ": \"" + body + "\" is not sun or moon");
 }
 
-std::string Fixed(double v, int decimals)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
 int RunTransits(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
 {
     std::vector<std::string> args = argsIn;
@@ -35,22 +29,22 @@ int RunTransits(const cli::GlobalOptions& options, const std::vector<std::string
     tracking::TrackingState state;
     cli::PrepareTracking(options, state);
     auto c = predict::ContextOf(state);
-    const predict::TransitList list =
-        predict::TransitSearch(c, body, cli::StartTime(options, state), predict::kSearchDays);
-    if (!options.csv) {
-        cli::PrintGrid(lists::TransitListCells(c, state.zone, body, list));
+    const orbit::DateTime start = cli::StartTime(options, state);
+    const predict::TransitList list = predict::TransitSearch(c, body, start, predict::kSearchDays);
+    if (!options.csv && !options.json) {
+        // The window's list with whole seconds, here to the hundredth the search gives.
+        lists::Grid grid = lists::TransitListCells(c, state.zone, body, list);
+        for (size_t i = 0; i < list.size() && i + 1 < grid.size(); ++i) {
+            const predict::TransitEvent& r = list[i];
+            grid[i + 1][1] = cli::ClockHundredths(r.middle, state.zone) + "(" +
+                             cli::ClockHundredths(r.start, state.zone) + "-" +
+                             cli::ClockHundredths(r.end, state.zone) + ")";
+        }
+        cli::PrintGrid(grid);
         return 0;
     }
-    std::printf("start,mid,end,end_elev_deg,size_arcsec,night\n");
-    for (const predict::TransitEvent& r : list) {
-        std::printf(
-            "%s\n",
-            cli::CsvLine({cli::CsvTime(r.start, state.zone), cli::CsvTime(r.middle, state.zone),
-                          cli::CsvTime(r.end, state.zone), Fixed(r.endElevation * 180.0 / M_PI, 3),
-                          Fixed(c.targetSize * double(astro::kArcsecPerRadian) / r.startRangeKm, 2),
-                          body == predict::TransitBody::Moon ? (r.night ? "1" : "0") : ""})
-                .c_str());
-    }
+    cli::PrintTable(options, cli::TransitTable(c, state.zone, body, list),
+                    cli::QueryOf("transits", state, start));
     return 0;
 }
 
@@ -102,23 +96,15 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
     auto c = predict::ContextOf(state);
     predict::CentreLine line;
     TerminalProgress progress;
+    const orbit::DateTime start = cli::StartTime(options, state);
     const predict::NearbyList list =
-        predict::NearbyTransits(c, body, cli::StartTime(options, state), predict::kSearchDays,
-                                radius, line, progress);
-    if (!options.csv) {
+        predict::NearbyTransits(c, body, start, predict::kSearchDays, radius, line, progress);
+    if (!options.csv && !options.json) {
         cli::PrintGrid(lists::NearbyListCells(c, state.zone, body, list));
         return 0;
     }
-    std::printf("time,lat_deg,lon_deg,body_alt_deg,slant_km,ground_km,night\n");
-    for (const predict::NearbyCrossing& r : list) {
-        std::printf(
-            "%s\n",
-            cli::CsvLine({cli::CsvTime(r.time, state.zone), Fixed(r.latitudeDeg, 6),
-                          Fixed(r.longitudeDeg, 6), Fixed(r.bodyAltitude * 180.0 / M_PI, 3),
-                          Fixed(r.slantRangeKm, 3), Fixed(r.groundDistanceKm, 3),
-                          body == predict::TransitBody::Moon ? (r.night ? "1" : "0") : ""})
-                .c_str());
-    }
+    cli::PrintTable(options, cli::NearbyTable(state.zone, body, list),
+                    cli::QueryOf("nearby", state, start));
     return 0;
 }
 

@@ -56,7 +56,7 @@ void PrintUsage(FILE* to)
     std::fprintf(
         to, "usage: tiaoqiong-cli [--tle FILE] [--site LON,LAT[,ALT_KM]] [--site-name TEXT] "
             "[--zone H[:MM]]\n"
-            "                     [--csv] [--data DIR] [--target N] [--start TIME] COMMAND ...\n"
+            "                     [--csv | --json] [--data DIR] [--target N] [--start TIME] COMMAND ...\n"
             "A global option given twice takes its last value. With --site and no --site-name\n"
             "the site has no name.\n"
             "TIME is local time \"yyyy/M/d H:mm:ss\" (optionally .zzz).\ncommands:\n");
@@ -183,6 +183,8 @@ int main(int argc, char** argv)
                                  "\": use H or H:MM between -12:00 and 14:00 (e.g. 8, 5:30, -3:30)");
         }
         g.csv = takeFlag("--csv");
+        g.json = takeFlag("--json");
+        if (g.csv && g.json) throw UsageError("--csv and --json exclude each other");
         if (auto v = takeLast("--data")) g.dataDir = *v;
         if (auto v = takeLast("--target")) g.target = ParseInteger(*v, "--target");
         if (auto v = takeLast("--start")) g.start = *v;

@@ -1,0 +1,97 @@
+#include "cli/ListTables.h"
+
+#include "astro/Ephemeris.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+Cell Fixed(double v, int decimals)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return {buf, 0};
+}
+
+Cell Degrees(double radians, int decimals = 3)
+{
+    return Fixed(radians * 180.0 / M_PI, decimals);
+}
+
+Cell Flag(bool set)
+{
+    return {set ? "1" : "0", 0};
+}
+
+} // namespace
+
+Table PassTable(const predict::SearchContext& c, const orbit::Zone& zone,
+                const predict::PassList& list)
+{
+    using K = FieldKind;
+    Table t;
+    t.fields = {{"rise", K::Time},       {"start", K::Time},           {"set", K::Time},
+                {"end", K::Time},        {"vis_start", K::Time},       {"vis_end", K::Time},
+                {"peak", K::Time},       {"peak_elev_deg", K::Number}, {"range_km", K::Number},
+                {"visible", K::Flag},    {"culm_utc", K::Time},        {"culm_elev_deg", K::Number},
+                {"magnitude", K::Number}};
+    for (const predict::PassEvent& r : list) {
+        // culm_utc keeps its name and its UTC reading.
+        t.rows.push_back(
+            {TimeCell(r.rise, zone), TimeCell(r.shownStart, zone), TimeCell(r.set, zone),
+             TimeCell(r.shownEnd, zone), TimeCell(r.visibleStart, zone),
+             TimeCell(r.visibleEnd, zone), TimeCell(r.peak, zone), Degrees(r.peakElevation),
+             Fixed(r.peakRangeKm, 3), Flag(r.visible), TimeCell(r.culmination, orbit::Zone()),
+             Degrees(r.culminationElevation),
+             Fixed(tracking::ApparentMagnitude(c.standardMagnitude, r.peakRangeKm), 2)});
+    }
+    return t;
+}
+
+Table TransitTable(const predict::SearchContext& c, const orbit::Zone& zone,
+                   predict::TransitBody body, const predict::TransitList& list)
+{
+    using K = FieldKind;
+    Table t;
+    t.fields = {{"start", K::Time},          {"mid", K::Time},           {"end", K::Time},
+                {"end_elev_deg", K::Number}, {"size_arcsec", K::Number}, {"night", K::Flag}};
+    for (const predict::TransitEvent& r : list) {
+        const bool moon = body == predict::TransitBody::Moon;
+        t.rows.push_back({TimeCell(r.start, zone), TimeCell(r.middle, zone), TimeCell(r.end, zone),
+                          Degrees(r.endElevation),
+                          Fixed(c.targetSize * double(astro::kArcsecPerRadian) / r.startRangeKm, 2),
+                          moon ? Flag(r.night) : Cell{}});
+    }
+    return t;
+}
+
+Table NearbyTable(const orbit::Zone& zone, predict::TransitBody body,
+                  const predict::NearbyList& list)
+{
+    using K = FieldKind;
+    Table t;
+    t.fields = {{"time", K::Time},           {"lat_deg", K::Number},  {"lon_deg", K::Number},
+                {"body_alt_deg", K::Number}, {"slant_km", K::Number}, {"ground_km", K::Number},
+                {"night", K::Flag}};
+    for (const predict::NearbyCrossing& r : list) {
+        const bool moon = body == predict::TransitBody::Moon;
+        t.rows.push_back({TimeCell(r.time, zone), Fixed(r.latitudeDeg, 6), Fixed(r.longitudeDeg, 6),
+                          Degrees(r.bodyAltitude), Fixed(r.slantRangeKm, 3),
+                          Fixed(r.groundDistanceKm, 3), moon ? Flag(r.night) : Cell{}});
+    }
+    return t;
+}
+
+std::string ClockHundredths(const orbit::DateTime& utc, const orbit::Zone& zone)
+{
+    const orbit::DateTime local = zone.ToLocal(utc);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d:%02d.%02d", local.Hour(), local.Minute(),
+                  local.Second(), local.Microsecond() / 10000);
+    return buf;
+}
+
+} // namespace cli
