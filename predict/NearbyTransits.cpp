@@ -121,29 +121,30 @@ struct Span {
 };
 
 // Finds, between from and to, the stretches outside which no instant can give a point.
-// Three tests, each with room for anything the exact step does differently:
+// Every test gives a time during which it certainly holds, and the screen jumps over it:
 // - the body is below 10 degrees at the site, and its altitude cannot rise faster than
 //   the rate bound;
-// - the station is so far from the site that the ray through it cannot reach the ground
-//   within the radius (the ray rises at least ~7 degrees above the ground there, and the
-//   station's ground distance changes no faster than its angular motion);
-// - the ray from the body's centre through the station, with the body's place from a
-//   sample up to a minute old (it moves less than 0.01 degrees in that time), misses the
-//   ground or meets it far from the site. The margin covers the ellipsoid against the
-//   sphere (up to ~120 km along a low ray), geodetic latitude and the ray's travel
-//   within a second; seconds next to a possible one are kept too.
+// - seen along the body's direction, the station's projection is far from the site's:
+//   a point on the ground within the radius projects no farther from the site than its
+//   distance, and the ray through the station meets the ground where the station projects
+//   (for the Moon within a few tens of km, as the rays spread from it). The projected
+//   distance changes no faster than the station's speed plus the site's;
+// - the station lies behind the ground on that line (the point must be beyond it), or the
+//   line passes outside the Earth altogether.
+// The body's direction is sampled, up to a minute (Moon) or ten (Sun) old; the margins
+// cover that, the ellipsoid against the 6370 km sphere of the distances, and the site's
+// height. Seconds next to a possible one are kept too.
 void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTime to,
                  double maxDistanceKm, std::vector<Span>& spans)
 {
-    const double toRad = M_PI / 180.0;
-    // Lowest elevation of the ray at a ground point within the radius, less 1 degree for
-    // the ellipsoid and the geodetic latitude.
-    const double minRay = kMinBodyAltitude - maxDistanceKm / 6370.0 - 1.0 * toRad;
-    const bool limitDistance = maxDistanceKm > 0 && minRay > 2.0 * toRad;
-    const double groundMarginKm = 250.0;
-    const double tangentMarginKm = 200.0;
+    // 1% for the sphere of the ground distances against the ellipsoid, 40 km for the spread
+    // of the Moon's rays over a low ray's length, 10 km for the sampled direction and the
+    // frames, 30 km for the site's height and the ground's.
+    const double reachKm = maxDistanceKm * 1.01 + 80.0;
+    const double earthKm = 6378.2 + 80.0; // no ray that passes farther from the centre lands
     const double sampleSeconds = body == TransitBody::Moon ? 60.0 : 600.0;
-    const orbit::GeodeticPoint siteGeo(c.site.latitudeDeg, c.site.longitudeDeg, 0.0, true);
+    const orbit::GeodeticPoint siteGeo(c.site.latitudeDeg, c.site.longitudeDeg, c.site.altitudeKm,
+                                       true);
 
     const auto keep = [&](const DateTime& a, const DateTime& b) {
         if (!spans.empty() && spans.back().to >= a)
@@ -154,81 +155,152 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
     DateTime aboveUntil = from; // the body is certainly above 10 degrees before this
     bool haveSample = false;
     DateTime sampleTime;
-    astro::SphericalPosition sample; // the body's geocentric place, km
+    double ux = 0, uy = 0, uz = 0; // the body's direction from the Earth's centre
     DateTime t = from;
     while (t < to) {
         double skip = 0; // seconds that certainly give no point
-        orbit::InertialState s;
-        if (limitDistance) {
-            s = c.sgp4.FindPosition(t);
-            const orbit::InertialState site = orbit::SiteInertialState(siteGeo, t);
-            const double cosAngle =
-                s.position.Dot(site.position) / (s.position.w * site.position.w);
-            const double groundKm = 6370.0 * std::acos(std::clamp(cosAngle, -1.0, 1.0));
-            const double heightKm = s.position.w - 6356.0; // above the lowest ground
-            const double reach = maxDistanceKm + heightKm / std::tan(minRay) + 50.0;
-            if (groundKm > reach) {
-                const double rate = 6378.2 * (s.velocity.w / s.position.w + 7.3e-5) * 1.1;
-                skip = (groundKm - reach) / rate;
-            }
-        }
-        if (skip < 1.0 && !(t < aboveUntil)) {
-            astro::SphericalPosition seen;
-            if (body == TransitBody::Moon) {
-                seen = astro::MoonTopocentric(t, 10, c.site);
-            } else {
-                seen = astro::SunEquatorial(t, 10);
-            }
+        if (!(t < aboveUntil)) {
+            const astro::SphericalPosition seen = body == TransitBody::Moon
+                                                      ? astro::MoonTopocentric(t, 10, c.site)
+                                                      : astro::SunEquatorial(t, 10);
             const double alt = double(astro::BodyHorizontal(t, seen, c.site).angle2);
-            const double margin = 0.01 * toRad;
+            const double margin = 0.01 * M_PI / 180.0;
             if (alt < kMinBodyAltitude - margin)
-                skip = std::max(skip, (kMinBodyAltitude - alt) / kBodyRateRadPerSec);
+                skip = (kMinBodyAltitude - alt) / kBodyRateRadPerSec;
             else if (alt > kMinBodyAltitude + margin)
                 aboveUntil = t.AddSeconds(
                     std::floor((alt - kMinBodyAltitude - margin) / kBodyRateRadPerSec));
+        }
+        if (skip < 1.0) {
+            if (!haveSample || std::fabs(double((t - sampleTime).Ticks())) > sampleSeconds * 1e6) {
+                sampleTime = t;
+                const astro::SphericalPosition b = body == TransitBody::Moon
+                                                       ? astro::MoonEquatorial(t, 10)
+                                                       : astro::SunEquatorial(t, 10);
+                const astro::Cartesian u = astro::SphericalToCartesian({b.angle1, b.angle2, 1.0L});
+                ux = double(u.x);
+                uy = double(u.y);
+                uz = double(u.z);
+                haveSample = true;
+            }
+            const orbit::InertialState s = c.sgp4.FindPosition(t);
+            const orbit::SpaceVector q = orbit::SiteInertialState(siteGeo, t).position;
+            // Relative speed bound: the station, the site, and the turning of the direction.
+            const double rate = 1.1 * s.velocity.w + 0.6;
+            const auto along = [&](double x, double y, double z) { return x * ux + y * uy + z * uz; };
+            const double sAlong = along(s.position.x, s.position.y, s.position.z);
+            const double sAcross = std::sqrt(std::max(0.0, s.position.w * s.position.w - sAlong * sAlong));
+            // The line misses the Earth, or the station is behind the Earth's near side.
+            double far = std::max(sAcross - earthKm, -earthKm - sAlong);
+            if (maxDistanceKm > 0) {
+                const orbit::SpaceVector d = s.position - q;
+                const double dAlong = along(d.x, d.y, d.z);
+                const double dAcross = std::sqrt(std::max(0.0, d.w * d.w - dAlong * dAlong));
+                far = std::max({far, dAcross - reachKm, -reachKm - dAlong});
+            }
+            if (far > 0) skip = far / rate;
         }
         if (skip >= 1.0) {
             t = t.AddSeconds(std::floor(skip));
             continue;
         }
-        bool possible = true;
-        if (limitDistance) {
-            if (!haveSample || std::fabs(double((t - sampleTime).Ticks())) > sampleSeconds * 1e6) {
-                sampleTime = t;
-                if (body == TransitBody::Moon) {
-                    sample = astro::MoonEquatorial(t, 10);
-                } else {
-                    sample = astro::SunEquatorial(t, 10);
-                    sample.distance *= kAstronomicalUnitKm;
-                }
-                haveSample = true;
-            }
-            const astro::SphericalPosition station =
-                astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
-            const astro::Cartesian a = astro::SphericalToCartesian(sample);
-            const astro::Cartesian b = astro::SphericalToCartesian(station);
-            const astro::Cartesian ab{b.x - a.x, b.y - a.y, b.z - a.z};
-            const astro::Cartesian cross{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z,
-                                         a.x * b.y - a.y * b.x};
-            const long double lineKm =
-                std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z) /
-                std::sqrt(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z);
-            if (std::fabs(double(lineKm) - kGroundSphereKm) > tangentMarginKm) {
-                const SphereHit hit = LineHitsSphere(sample, station, kGroundSphereKm);
-                if (!hit.hit) {
-                    possible = false;
-                } else {
-                    const double lonDeg = double(hit.point.angle1) * 180.0 / M_PI -
-                                          t.GreenwichSiderealTime() * 180.0 / M_PI;
-                    const double latDeg = double(hit.point.angle2) * 180.0 / M_PI;
-                    possible = GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg, lonDeg,
-                                              latDeg) < maxDistanceKm + groundMarginKm;
-                }
-            }
-        }
-        if (possible) keep(t.AddSeconds(-1.0), t.AddSeconds(2.0));
+        keep(t.AddSeconds(-1.0), t.AddSeconds(2.0));
         t = t.AddSeconds(1.0);
     }
+}
+
+// The body's geocentric place between exact samples on a fixed grid, interpolated
+// linearly: within 2 m for the Moon (a minute apart) and 0.3 km at 1 AU for the Sun (ten
+// minutes apart), so directions are off by a few nanoradians.
+class BodyTrack {
+public:
+    BodyTrack(TransitBody body, const DateTime& origin)
+        : body_(body), origin_(origin), stepSeconds_(body == TransitBody::Moon ? 60 : 600)
+    {
+    }
+    astro::Cartesian At(const DateTime& t)
+    {
+        const double seconds = double((t - origin_).Ticks()) / 1e6;
+        const long index = long(std::floor(seconds / stepSeconds_));
+        if (index != index_) {
+            index_ = index;
+            a_ = Exact(origin_.AddSeconds(double(index * stepSeconds_)));
+            b_ = Exact(origin_.AddSeconds(double((index + 1) * stepSeconds_)));
+        }
+        const long double f = (seconds - double(index * stepSeconds_)) / stepSeconds_;
+        return {a_.x + (b_.x - a_.x) * f, a_.y + (b_.y - a_.y) * f, a_.z + (b_.z - a_.z) * f};
+    }
+
+private:
+    astro::Cartesian Exact(const DateTime& t) const
+    {
+        astro::SphericalPosition b = body_ == TransitBody::Moon ? astro::MoonEquatorial(t, 10)
+                                                                : astro::SunEquatorial(t, 10);
+        if (body_ == TransitBody::Sun) b.distance *= kAstronomicalUnitKm;
+        return astro::SphericalToCartesian(b);
+    }
+
+    TransitBody body_;
+    DateTime origin_;
+    long stepSeconds_;
+    long index_ = -1000000000L;
+    astro::Cartesian a_, b_;
+};
+
+// True when the exact step at t certainly appends nothing: the step's own tests on the
+// interpolated body, each with a margin far above the interpolation's effect (a few metres
+// where it moves the ground point, nanoradians on the altitude). Near a threshold it says
+// false and the exact step decides.
+bool CertainlyNoPoint(const SearchContext& c, TransitBody body, const DateTime& t,
+                      double maxDistanceKm, BodyTrack& track)
+{
+    constexpr double kMarginKm = 0.5;
+    constexpr double kMarginRad = 1e-6;
+    const astro::Cartesian bc = track.At(t);
+    const astro::SphericalPosition b = astro::CartesianToSpherical(bc);
+    astro::SphericalPosition seen = b;
+    if (body == TransitBody::Moon) {
+        const long double theta = astro::LocalSiderealHours(t, c.site.longitudeDeg);
+        seen = astro::SphericalDifference(
+            b, astro::SiteVector(c.site.latitudeDeg, theta, c.site.altitudeKm));
+    }
+    if (double(astro::BodyHorizontal(t, seen, c.site).angle2) < kMinBodyAltitude - kMarginRad)
+        return true;
+
+    const orbit::InertialState s = c.sgp4.FindPosition(t);
+    // The ray from the body through the station: clear misses of the ground sphere.
+    const double dx = s.position.x - double(bc.x), dy = s.position.y - double(bc.y),
+                 dz = s.position.z - double(bc.z);
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double cx = double(bc.y) * s.position.z - double(bc.z) * s.position.y;
+    const double cy = double(bc.z) * s.position.x - double(bc.x) * s.position.z;
+    const double cz = double(bc.x) * s.position.y - double(bc.y) * s.position.x;
+    const double lineKm = std::sqrt(cx * cx + cy * cy + cz * cz) / length;
+    if (lineKm > double(kGroundSphereKm) + kMarginKm) return true;
+    const long double bodyKm = std::sqrt(bc.x * bc.x + bc.y * bc.y + bc.z * bc.z);
+    const double footKm = std::sqrt(std::max(0.0, double(bodyKm * bodyKm) - lineKm * lineKm));
+    if (length > footKm + kMarginKm) return true; // the station lies beyond the foot
+    if (maxDistanceKm == 0) return false;
+
+    const astro::SphericalPosition station =
+        astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
+    const SphereHit first = LineHitsSphere(b, station, kGroundSphereKm);
+    if (!first.hit) return false;
+    const auto toInertial = [&](const astro::SphericalPosition& p) {
+        const astro::Cartesian x = astro::SphericalToCartesian(p);
+        orbit::InertialState st;
+        st.time = t;
+        st.position = orbit::SpaceVector(double(x.x), double(x.y), double(x.z));
+        return st;
+    };
+    const orbit::GeodeticPoint g1 = orbit::InertialToGeodetic(toInertial(first.point));
+    const SphereHit second = LineHitsSphere(b, station, EllipsoidRadius(g1.latitude));
+    if (!second.hit) return false;
+    const orbit::GeodeticPoint g2 = orbit::InertialToGeodetic(toInertial(second.point));
+    const double distance =
+        double(GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg,
+                              double(g2.longitude * kRadToDeg), double(g2.latitude * kRadToDeg)));
+    return distance >= maxDistanceKm + kMarginKm;
 }
 
 } // namespace
@@ -282,6 +354,7 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime start,
     DateTime t = start;
     long step = 0;
     size_t k = 0;
+    BodyTrack track(body, start);
     try {
         while (t < end && !line.Full()) {
             while (k < first.size() && first[k].to <= t) ++k;
@@ -293,7 +366,8 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime start,
                 advanceProgress(step);
                 continue;
             }
-            const bool appended = TraceStep(c, body, t, maxDistanceKm, line);
+            const bool appended = !CertainlyNoPoint(c, body, t, maxDistanceKm, track) &&
+                                  TraceStep(c, body, t, maxDistanceKm, line);
             t = t.AddSeconds(appended ? 0.99 : 1.0);
             advanceProgress(++step);
         }
