@@ -215,7 +215,7 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
 class BodyTrack {
 public:
     BodyTrack(TransitBody body, const DateTime& origin)
-        : body_(body), origin_(origin), stepSeconds_(body == TransitBody::Moon ? 60 : 600)
+        : body_(body), origin_(origin), stepSeconds_(body == TransitBody::Moon ? 60.0 : 600.0)
     {
     }
     astro::Cartesian At(const DateTime& t)
@@ -224,10 +224,10 @@ public:
         const long index = long(std::floor(seconds / stepSeconds_));
         if (index != index_) {
             index_ = index;
-            a_ = Exact(origin_.AddSeconds(double(index * stepSeconds_)));
-            b_ = Exact(origin_.AddSeconds(double((index + 1) * stepSeconds_)));
+            a_ = Exact(origin_.AddSeconds(double(index) * stepSeconds_));
+            b_ = Exact(origin_.AddSeconds(double(index + 1) * stepSeconds_));
         }
-        const long double f = (seconds - double(index * stepSeconds_)) / stepSeconds_;
+        const long double f = (seconds - double(index) * stepSeconds_) / stepSeconds_;
         return {a_.x + (b_.x - a_.x) * f, a_.y + (b_.y - a_.y) * f, a_.z + (b_.z - a_.z) * f};
     }
 
@@ -242,7 +242,7 @@ private:
 
     TransitBody body_;
     DateTime origin_;
-    long stepSeconds_;
+    double stepSeconds_;
     long index_ = -1000000000L;
     astro::Cartesian a_, b_;
 };
