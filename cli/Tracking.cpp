@@ -46,6 +46,8 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
     }
     if (options.siteName) state.siteCity = *options.siteName;
     if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
+    if (const std::string problem = tracking::SiteProblem(state); !problem.empty())
+        throw UsageError(problem);
     try {
         tracking::BuildTrackingObjects(state);
     } catch (const std::exception& e) {
@@ -62,7 +64,11 @@ orbit::DateTime StartTime(const GlobalOptions& options, const tracking::Tracking
                              "\" (use yyyy/M/d H:mm:ss)");
         return *v;
     }();
-    return platform::LocalToUtc(local, state.zone);
+    const orbit::DateTime start = platform::LocalToUtc(local, state.zone);
+    if (tracking::HasTrackingObjects(state))
+        if (const std::string problem = tracking::ElementAgeProblem(state, start); !problem.empty())
+            throw UsageError(problem);
+    return start;
 }
 
 std::string CsvTime(const orbit::DateTime& utc, const orbit::Zone& zone)

@@ -83,6 +83,30 @@ std::vector<std::string> TargetNames(const std::vector<std::string>& list)
     return names;
 }
 
+std::string SiteProblem(const TrackingState& state)
+{
+    const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
+    if (!within(state.siteLongitude, -180.0, 180.0) || !within(state.siteLatitude, -90.0, 90.0))
+        return "the site's longitude must lie in [-180, 180] and its latitude in [-90, 90] degrees";
+    // From the Dead Sea shore to above the highest summits.
+    if (!within(state.siteAltitude, -0.5, 10.0))
+        return "the site's height must lie between -0.5 and 10 km above the ellipsoid";
+    return {};
+}
+
+std::string ElementAgeProblem(const TrackingState& state, const orbit::DateTime& start)
+{
+    const orbit::DateTime epoch = state.tle->Epoch();
+    const double days = (start - epoch).TotalDays();
+    if (std::fabs(days) <= kMaxElementAgeDays) return {};
+    const std::string when = std::to_string(epoch.Year()) + "-" + std::to_string(epoch.Month()) +
+                             "-" + std::to_string(epoch.Day());
+    return "the element set of " + when + " lies " + std::to_string(long(std::fabs(days))) +
+           " days " + (days > 0 ? "before" : "after") +
+           " the search start: too far to predict anything (more than " +
+           std::to_string(kMaxElementAgeDays) + " days); fetch a fresh set";
+}
+
 double ApparentMagnitude(double standardMagnitude, double rangeKm)
 {
     const double ratio = rangeKm / 300.0;

@@ -229,3 +229,36 @@ TEST(Brightness, MagnitudeFollowsTheInverseSquareOfRange)
     EXPECT_NEAR(ApparentMagnitude(-2.0, 300.0), -2.0, 1e-12);
     EXPECT_NEAR(ApparentMagnitude(-2.0, 600.0), -0.49485, 1e-5);
 }
+
+// A site inside the Earth or off the globe, and elements decades from the search start,
+// gave lists without meaning (passes seen from the Earth's centre, a "pass" every four
+// minutes) or a bare propagator error: each is refused with its reason.
+TEST(Sanity, SiteAndElementAgeAreRefusedWithTheirReason)
+{
+    TrackingState s;
+    EXPECT_EQ(SiteProblem(s), "");
+    const struct {
+        double lon, lat, alt;
+        bool ok;
+    } sites[] = {{0, 0, -6378.137, false}, {1e300, 28, 0.1, false}, {120, 91, 0.1, false},
+                 {std::nan(""), 28, 0.1, false}, {120, 28, 11, false}, {-180, -90, -0.4, true},
+                 {180, 90, 8.8, true}};
+    for (const auto& c : sites) {
+        s.siteLongitude = c.lon;
+        s.siteLatitude = c.lat;
+        s.siteAltitude = c.alt;
+        EXPECT_EQ(SiteProblem(s).empty(), c.ok) << c.lon << " " << c.lat << " " << c.alt;
+    }
+
+    s.tleLine1 = kLine1; // epoch 2022-10-14 12:00 UTC
+    s.tleLine2 = kLine2;
+    BuildTrackingObjects(s);
+    const orbit::DateTime epoch(2022, 10, 14, 12);
+    EXPECT_EQ(ElementAgeProblem(s, epoch.AddDays(364)), "");
+    EXPECT_EQ(ElementAgeProblem(s, epoch.AddDays(-364)), "");
+    const std::string late = ElementAgeProblem(s, epoch.AddDays(30 * 365.25));
+    EXPECT_NE(late.find("2022-10-14"), std::string::npos) << late;
+    EXPECT_NE(late.find("10957 days before"), std::string::npos) << late;
+    EXPECT_NE(ElementAgeProblem(s, orbit::DateTime(9999, 12, 31)), "");
+    EXPECT_NE(ElementAgeProblem(s, orbit::DateTime(1957, 10, 4)).find("after"), std::string::npos);
+}
