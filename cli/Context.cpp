@@ -29,7 +29,7 @@ TleLines LoadTleLines(const GlobalOptions& options)
         }
         return t;
     }
-    const auto path = std::filesystem::path(DataDir(options)) / "kjz.dat";
+    const auto path = platform::PathFromUtf8(DataDir(options)) / "kjz.dat";
     const auto lines = platform::ReadLines(path, true);
     if (!lines)
         throw UsageError("cannot read " + path.string() + " (use --tle FILE or --data DIR)");

@@ -3,6 +3,7 @@
 #include "cli/Context.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
+#include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "tracking/Settings.h"
@@ -14,7 +15,7 @@ namespace cli {
 
 void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state)
 {
-    state.appFolder = DataDir(options);
+    state.appFolder = platform::PathFromUtf8(DataDir(options));
     state.shareFolder = options.shareDir;
     if (options.tleFile.empty()) {
         const auto r = tracking::LoadStartupState(state, false);

@@ -2,6 +2,7 @@
 // make it the data folder's kjz.dat and print the status line the window would show.
 #include "cli/Cli.h"
 #include "netservice/ElementDownload.h"
+#include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "tracking/Settings.h"
@@ -33,7 +34,7 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
         throw cli::UsageError("download: unexpected argument \"" + args.front() + "\"");
 
     tracking::TrackingState state;
-    state.appFolder = cli::DataDir(options);
+    state.appFolder = platform::PathFromUtf8(cli::DataDir(options));
     state.shareFolder = options.shareDir;
     // The current elements give the age for the no-network text. A missing or broken kjz.dat
     // is no obstacle: the download is how it gets repaired. set.dat is read in every case,

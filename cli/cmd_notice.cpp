@@ -3,6 +3,7 @@
 #include "buildconfig.h"
 #include "cli/Cli.h"
 #include "netservice/UpgradeNotice.h"
+#include "platform/Files.h"
 #include "tracking/Settings.h"
 #include "tracking/TrackingState.h"
 
@@ -32,7 +33,7 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
                              "nothing can verify\n");
 
     tracking::TrackingState state;
-    state.appFolder = cli::DataDir(options);
+    state.appFolder = platform::PathFromUtf8(cli::DataDir(options));
     state.shareFolder = options.shareDir;
     tracking::LoadSettings(state);
     const std::string host = hostOption.value_or(state.dataHost);

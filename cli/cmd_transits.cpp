@@ -2,12 +2,12 @@
 #include "astro/Ephemeris.h"
 #include "cli/ListTables.h"
 #include "cli/Tracking.h"
+#include "platform/Host.h"
 #include "predict/NearbyTransits.h"
 #include "predict/TransitSearch.h"
 
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -55,7 +55,7 @@ public:
     {
         maximum_ = maximum;
         position_ = 0;
-        active_ = isatty(STDERR_FILENO) != 0;
+        active_ = platform::StderrIsTerminal();
         Draw();
     }
     void Step() override

@@ -3,7 +3,9 @@
 
 #include "buildconfig.h"
 #include "platform/DataFolder.h"
+#include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "platform/Host.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <exception>
 #include <filesystem>
 #include <map>
-#include <unistd.h>
 
 namespace cli {
 
@@ -30,10 +31,10 @@ std::map<std::string, Command>& Commands()
 
 std::string ProgramDir(const char* argv0)
 {
+    auto self = platform::ProgramPath();
     std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) self = std::filesystem::absolute(argv0, ec);
-    return self.parent_path().string();
+    if (self.empty()) self = std::filesystem::absolute(argv0, ec);
+    return platform::PathToUtf8(self.parent_path());
 }
 
 std::string DataFolderProblemText(const platform::DataFolders& folders)

@@ -33,7 +33,10 @@ std::string SafeFileNamePart(std::string_view name)
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) {
+        // Besides the separators, the characters Windows refuses in a file name (a colon would
+        // even open a hidden stream of another file), so a name saves the same everywhere.
+        if (c < 0x20 || c == 0x7F ||
+            std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos) {
             out += '_';
         } else if (c == '.' && i + 1 < name.size() && name[i + 1] == '.') {
             while (i + 1 < name.size() && name[i + 1] == '.') ++i;

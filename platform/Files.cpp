@@ -2,12 +2,8 @@
 
 #include "platform/Gbk.h"
 
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <unistd.h>
 
 namespace platform {
 
@@ -22,28 +18,18 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path)
     return data;
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes)
+std::filesystem::path PathFromUtf8(std::string_view utf8)
 {
-    std::random_device rd;
-    const std::filesystem::path tmp =
-        path.string() + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(rd());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    // The char8_t form is UTF-8 on every system; a plain char string would be read in
+    // the system's code page on Windows.
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string PathToUtf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 std::vector<std::string> SplitLines(std::string_view text)

@@ -10,6 +10,11 @@
 
 namespace platform {
 
+// File names are UTF-8 text in memory; these convert at the system boundary so that a
+// Chinese site name stays the same file name on every system.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string PathToUtf8(const std::filesystem::path& path);
+
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 

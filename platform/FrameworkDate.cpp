@@ -1,9 +1,10 @@
 #include "platform/FrameworkDate.h"
 
+#include "platform/Host.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 
 namespace platform {
 
@@ -73,13 +74,11 @@ orbit::DateTime LocalToUtc(double localValue, const orbit::Zone& zone)
 double Now()
 {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t secs = system_clock::to_time_t(now);
-    const int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    return CombineDateTime(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                           EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, ms));
+    const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const int64_t localMs = ms + int64_t(HostClockAt(ms / 1000).minutes) * 60000;
+    // 1970-01-01 is day 25569 of the framework's count; the clock is after it.
+    return CombineDateTime(double(25569 + localMs / kMsPerDay),
+                           EncodeTime(0, 0, 0, int(localMs % kMsPerDay)));
 }
 
 int DayNumber(double value)

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
@@ -15,6 +13,7 @@
 #include <QtGui/QPainter>
 
 #include "platform/Canvas.h"
+#include "platform/Host.h"
 
 namespace platform {
 namespace {
@@ -43,12 +42,14 @@ Qt::PenStyle ToQtPenStyle(PenStyle s)
     return Qt::SolidLine;
 }
 
-// Faces tried after the requested one; the first is the font the set-up script installs.
+// Faces tried after the requested one: the system's Chinese fonts.
 const QStringList& FallbackFaces()
 {
-    static const QStringList faces = {QStringLiteral("WenQuanYi Micro Hei"),
-                                      QStringLiteral("WenQuanYi Zen Hei"),
-                                      QStringLiteral("Noto Sans CJK SC")};
+    static const QStringList faces = [] {
+        QStringList list;
+        for (const char* face : ChineseFontFaces()) list.append(QString::fromUtf8(face));
+        return list;
+    }();
     return faces;
 }
 
@@ -140,11 +141,7 @@ bool EnsureGuiApplication()
     static char arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     // A headless run has no session folder; give Qt a private one instead of its warning.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray dir =
-            QByteArray("/tmp/tiaoqiong-runtime-") + QByteArray::number(uint(getuid()));
-        if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) qputenv("XDG_RUNTIME_DIR", dir);
-    }
+    PrepareHeadlessSession();
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     return app != nullptr;
 }

@@ -148,7 +148,8 @@ bool SaveSite(const std::filesystem::path& folder, const SiteEntry& entry)
 {
     std::error_code ec;
     std::filesystem::create_directory(folder, ec); // a failure shows as a failed write
-    return platform::WriteLinesAtomic(folder / SavedSiteFileName(entry.name),
+    return platform::WriteLinesAtomic(folder /
+                                          platform::PathFromUtf8(SavedSiteFileName(entry.name)),
                                       {entry.name, entry.coordinates, entry.altitude}, true);
 }
 
@@ -158,7 +159,7 @@ std::vector<std::string> ListSavedSiteNames(const std::filesystem::path& folder)
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = platform::PathToUtf8(it->path().filename());
         if (!name.empty() && name[0] != '.') names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
@@ -168,10 +169,11 @@ std::vector<std::string> ListSavedSiteNames(const std::filesystem::path& folder)
 std::optional<std::vector<std::string>> LoadSiteLines(const std::filesystem::path& folder,
                                                       const std::string& fileName)
 {
-    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." ||
-        fileName == "..")
+    if (fileName.empty() || fileName.find_first_of("/\\:") != std::string::npos ||
+        fileName == "." || fileName == "..")
         return std::nullopt;
-    std::optional<std::vector<std::string>> lines = platform::ReadLines(folder / fileName, true);
+    std::optional<std::vector<std::string>> lines =
+        platform::ReadLines(folder / platform::PathFromUtf8(fileName), true);
     if (lines && lines->size() > 3) lines->resize(3);
     return lines;
 }

@@ -28,7 +28,9 @@
 #include "buildconfig.h"
 #include "charts/ForecastPicture.h"
 #include "charts/SkyDrawing.h"
+#include "platform/Files.h"
 #include "platform/FrameworkDate.h"
+#include "platform/Host.h"
 #include "platform/Text.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
@@ -46,12 +48,13 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// Faces as the designer asked for them, then the CJK font the set-up installs.
+// Faces as the designer asked for them, then the system's Chinese fonts.
 QFont FontOf(const char* face, int pixels)
 {
     QFont f;
-    f.setFamilies({QString::fromUtf8(face), QStringLiteral("WenQuanYi Micro Hei"),
-                   QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
+    QStringList families{QString::fromUtf8(face)};
+    for (const char* cjk : platform::ChineseFontFaces()) families.append(QString::fromUtf8(cjk));
+    f.setFamilies(families);
     f.setPixelSize(pixels);
     return f;
 }
@@ -243,7 +246,7 @@ bool TMainForm::FormCreate()
 {
     state.appFolder =
         env_.appFolder.empty()
-            ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
+            ? platform::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString())
             : env_.appFolder;
     state.shareFolder = env_.shareFolder;
     setFixedSize(kImage2Left + charts::kPictureWidth + 8, kClientHeight);

@@ -17,6 +17,7 @@
 #include "mappages/MapPagePath.h"
 #include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
+#include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "predict/NearbyTransits.h"
@@ -142,7 +143,7 @@ void TMainForm::Button12Click()
     bool saved = false;
     Guarded("save", [&] {
         saved = charts::SavePicture(*chart, pictureArea, doubleSizeCanvas,
-                                    std::filesystem::path(path.toStdString()));
+                                    platform::PathFromUtf8(path.toStdString()));
     });
     if (!saved) Message(QString::fromUtf8("保存文件失败"));
 }

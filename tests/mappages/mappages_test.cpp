@@ -547,6 +547,7 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
         {"ISS (ZARYA)", "ISS (ZARYA)"},
         {"../../etc/passwd", "____etc_passwd"},
         {"a\\b/c", "a_b_c"},
+        {"C:x*?\"<>|", "C_x______"},
         {"x...y", "x_y"},
         {"v1.2", "v1.2"},
         {"tab\there\nnew\x7F", "tab_here_new_"},

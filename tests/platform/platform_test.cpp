@@ -1,11 +1,14 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
+#include "platform/Host.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 using namespace platform;
 
@@ -117,4 +120,49 @@ TEST(Files, LineEndsAndAtomicWrites)
     EXPECT_FALSE(ReadLines(dir / "missing.dat", true).has_value());
     EXPECT_FALSE(WriteFileAtomic(dir / "no" / "such" / "dir", "x"));
     std::filesystem::remove_all(dir);
+}
+
+TEST(Files, ChineseFileNamesKeepTheirCharacters)
+{
+    const auto dir = std::filesystem::temp_directory_path() /
+                     PathFromUtf8("tq_platform_名称_" + std::to_string(getpid()));
+    const auto folder = dir / "gcwz";
+    std::filesystem::create_directories(folder);
+    const std::string name = "西宁 观测点.dat";
+    ASSERT_TRUE(WriteLinesAtomic(folder / PathFromUtf8(name), {"西宁"}, true));
+    // Written a second time: the replacement of an existing file.
+    ASSERT_TRUE(WriteLinesAtomic(folder / PathFromUtf8(name), {"西宁", "101.7"}, true));
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        listed.push_back(PathToUtf8(entry.path().filename()));
+    EXPECT_EQ(listed, std::vector<std::string>{name}); // no temporary file left behind
+    EXPECT_EQ(*ReadLines(folder / PathFromUtf8(name), true),
+              (std::vector<std::string>{"西宁", "101.7"}));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Host, ClockRuleAndProgramPath)
+{
+    // 2026-01-15 and 2026-07-15, 12:00 UTC.
+    const int64_t winter = 1768478400, summer = 1784116800;
+    for (int64_t t : {winter, summer}) {
+        const HostClock c = HostClockAt(t);
+        EXPECT_GE(c.minutes, -12 * 60);
+        EXPECT_LE(c.minutes, 14 * 60);
+        EXPECT_EQ(c.minutes % 15, 0);
+    }
+    // The Windows run sets this zone for the host; then both seasons are known.
+    const char* tz = std::getenv("TZ");
+    if (tz && std::string_view(tz) == "Europe/Berlin") {
+        EXPECT_EQ(HostClockAt(winter).minutes, 60);
+        EXPECT_FALSE(HostClockAt(winter).daylight);
+        EXPECT_EQ(HostClockAt(summer).minutes, 120);
+        EXPECT_TRUE(HostClockAt(summer).daylight);
+        // Clocks went forward at 01:00 UTC on 2026-03-29.
+        EXPECT_EQ(HostClockAt(1774745999).minutes, 60);
+        EXPECT_EQ(HostClockAt(1774746000).minutes, 120);
+    }
+    const auto self = ProgramPath();
+    EXPECT_TRUE(std::filesystem::is_regular_file(self)) << PathToUtf8(self);
+    EXPECT_FALSE(ChineseFontFaces().empty());
 }

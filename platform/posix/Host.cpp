@@ -1,0 +1,53 @@
+#include "platform/Host.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+HostClock HostClockAt(int64_t unixSeconds)
+{
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    return {int(local.tm_gmtoff / 60), local.tm_isdst > 0};
+}
+
+void ReloadHostZone()
+{
+    tzset();
+}
+
+std::filesystem::path ProgramPath()
+{
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self;
+}
+
+std::span<const char* const> ChineseFontFaces()
+{
+    static const char* const faces[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                                        "Noto Sans CJK SC"};
+    return faces;
+}
+
+bool StderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
+void PrepareHeadlessSession()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return;
+    const std::string dir = "/tmp/tiaoqiong-runtime-" + std::to_string(unsigned(getuid()));
+    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST)
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+} // namespace platform
