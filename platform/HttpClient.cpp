@@ -1,12 +1,11 @@
 #include "platform/HttpClient.h"
+#include "platform/SocketOpen.h"
 
 #include "buildconfig.h"
 
 #include <curl/curl.h>
 
 #include <mutex>
-
-#include <sys/socket.h>
 
 namespace platform {
 
@@ -81,7 +80,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address)
 {
     static_cast<Transfer*>(user)->resolved = true;
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return OpenPrivateSocket(*address);
 }
 
 int OnRequestReady(void* user, char*, char*, int, int)

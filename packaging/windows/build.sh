@@ -4,7 +4,11 @@
 # tiaoqiong-win64.zip. Everything built lands in the cache folder and is reused: a stage
 # whose stamp exists is skipped, and an interrupted build resumes where ninja stopped.
 #
-#   bash packaging/windows/build.sh [--no-tests]
+#   bash packaging/windows/build.sh [--no-tests] [--core]
+#
+# --core builds only what needs no Qt (the core libraries, the command-line program
+# without pictures, their tests) into build-win64-core/ and tests it: a quick check
+# before the long Qt build.
 #
 # TQ_WIN64_CACHE (default ~/.cache/tiaoqiong-win64) is the cache folder; TQ_JOBS the
 # parallel jobs (default: the number of cores); TQ_ONLY="stage ..." runs only the named
@@ -15,10 +19,12 @@ REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CACHE=${TQ_WIN64_CACHE:-$HOME/.cache/tiaoqiong-win64}
 JOBS=${TQ_JOBS:-$(nproc)}
 RUN_TESTS=1
+CORE_ONLY=0
 for arg in "$@"; do
   case $arg in
     --no-tests) RUN_TESTS=0 ;;
-    *) echo "usage: $0 [--no-tests]" >&2; exit 2 ;;
+    --core) CORE_ONLY=1 ;;
+    *) echo "usage: $0 [--no-tests] [--core]" >&2; exit 2 ;;
   esac
 done
 
@@ -167,19 +173,19 @@ build_gtest() {
 }
 
 # --- the project --------------------------------------------------------------------------
-PROJECT=$REPO/build-win64
 WINE=/usr/lib/wine/wine64
 export WINEPREFIX=$CACHE/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 OBJDUMP=x86_64-w64-mingw32-objdump
 
-build_project() {
-  cmake -S "$REPO" -B "$PROJECT" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
+# configure_project DIR ARGS...: the project for Windows; with Qt unless ARGS turn it off.
+configure_project() {
+  local dir=$1; shift
+  local toolchain=$TOOLCHAIN
+  [[ -e $QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake ]] &&
+    toolchain=$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake
+  cmake -S "$REPO" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=OFF \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE"
-  "${NICE[@]}" cmake --build "$PROJECT" -j "$JOBS"
-  deploy_runtime "$PROJECT/bin"
-  deploy_runtime "$PROJECT/tests"
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE" "$@"
 }
 
 # Folders that hold the DLLs a program may load: Qt, the MinGW runtime, our prefix.
@@ -190,24 +196,26 @@ dll_dirs() {
   dirname "$(x86_64-w64-mingw32-gcc-posix -print-file-name=libwinpthread-1.dll)"
 }
 
-# deploy_runtime DIR: the Qt plugins and every DLL the programs in DIR import, found by
-# following the import tables; system DLLs (not in our folders) are left to Windows.
+# deploy_runtime DIR: the Qt plugins (when Qt is built) and every DLL the programs in DIR
+# import, found by following the import tables; DLLs not in our folders are Windows' own.
 deploy_runtime() {
   local dir=$1
-  mkdir -p "$dir/platforms" "$dir/imageformats"
-  cp -u "$QT_PREFIX/plugins/platforms/qwindows.dll" "$QT_PREFIX/plugins/platforms/qoffscreen.dll" \
-    "$dir/platforms/"
-  cp -u "$QT_PREFIX/plugins/imageformats/qjpeg.dll" "$dir/imageformats/"
+  local queue=("$dir"/*.exe)
+  if [[ -d $QT_PREFIX/plugins ]]; then
+    mkdir -p "$dir/platforms" "$dir/imageformats"
+    cp -u "$QT_PREFIX/plugins/platforms/qwindows.dll" \
+      "$QT_PREFIX/plugins/platforms/qoffscreen.dll" "$dir/platforms/"
+    cp -u "$QT_PREFIX/plugins/imageformats/qjpeg.dll" "$dir/imageformats/"
+    queue+=("$dir"/platforms/*.dll "$dir"/imageformats/*.dll)
+  fi
+  local dirs seen=" " file dll d
   mapfile -t dirs < <(dll_dirs)
-  local queue=("$dir"/*.exe "$dir"/platforms/*.dll "$dir"/imageformats/*.dll) seen=" "
   while ((${#queue[@]})); do
-    local file=${queue[0]}
+    file=${queue[0]}
     queue=("${queue[@]:1}")
-    local dll
     for dll in $("$OBJDUMP" -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
       [[ $seen == *" ${dll,,} "* ]] && continue
       seen+="${dll,,} "
-      local d
       for d in "${dirs[@]}"; do
         if [[ -e $d/$dll ]]; then
           cp -u "$d/$dll" "$dir/"
@@ -219,10 +227,153 @@ deploy_runtime() {
   done
 }
 
+wine_prefix() {
+  "$WINE" wineboot --init
+  "$WINE" cmd /c exit
+}
+
+# run_wine_tests DIR: every test program in DIR under wine64, one summary line each.
+# The host zone is set to one with daylight saving so the clock tests see both seasons.
+run_wine_tests() {
+  local dir=$1 failed=0 exe name t0 out
+  deploy_runtime "$dir"
+  for exe in "$dir"/*.exe; do
+    name=$(basename "$exe")
+    [[ $name == tiaoqiong-screenshots.exe ]] && continue
+    t0=$(date +%s)
+    out=$(cd "$dir" && TZ=Europe/Berlin QT_QPA_PLATFORM=offscreen \
+      timeout 1800 "$WINE" "$exe" --gtest_brief=1 2>&1 | tr -d '\r') || true
+    echo "$out" >"$LOGS/wine-$name.log"
+    local summary
+    summary=$(grep -E '^\[  (PASSED|FAILED) ' <<<"$out" | tr '\n' ' ')
+    if grep -q '^\[  PASSED  \]' <<<"$out" && ! grep -q '^\[  FAILED  \]' <<<"$out"; then
+      TEST_SUMMARY+=("pass  $name: $summary($(($(date +%s) - t0)) s)")
+    else
+      TEST_SUMMARY+=("FAIL  $name: ${summary:-no result, see $LOGS/wine-$name.log}")
+      failed=1
+    fi
+  done
+  return $failed
+}
+
+# The Linux command-line program the Windows one is compared with, built from this checkout.
+build_linux_cli() {
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S "$REPO" -B "$CACHE/build/linux-cli" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF "${launcher[@]}"
+  "${NICE[@]}" cmake --build "$CACHE/build/linux-cli" -j "$JOBS" --target tiaoqiong-cli
+}
+
+compare_cli() {
+  local win_dir=$1
+  build_linux_cli >"$LOGS/linux-cli.log" 2>&1
+  "$REPO/packaging/windows/compare-cli.sh" "$CACHE/build/linux-cli/bin/tiaoqiong-cli" \
+    "$WINE $win_dir/bin/tiaoqiong-cli.exe" "$win_dir/compare-cli"
+}
+
+TEST_SUMMARY=()
+report_tests() {
+  echo "== tests under wine64"
+  printf '   %s\n' "${TEST_SUMMARY[@]}"
+}
+
 stage tools install_tools
-stage qt-fetch fetch_qt
-stage qt-configure configure_qt
-stage qt-build build_qt
 stage libjpeg-turbo build_jpeg
 stage curl build_curl
 stage googletest build_gtest
+stage wine-prefix wine_prefix
+
+if ((CORE_ONLY)); then
+  CORE=$REPO/build-win64-core
+  echo "== project without Qt (log: $LOGS/core.log)"
+  { configure_project "$CORE" -DTQ_WITH_QT=OFF && "${NICE[@]}" cmake --build "$CORE" -j "$JOBS" &&
+    deploy_runtime "$CORE/bin"; } >"$LOGS/core.log" 2>&1 || { tail -n 30 "$LOGS/core.log"; exit 1; }
+  status=0
+  if ((RUN_TESTS)); then
+    run_wine_tests "$CORE/tests" || status=1
+    report_tests
+    echo "== tiaoqiong-cli.exe against the Linux build"
+    compare_cli "$CORE" || status=1
+  fi
+  printf '== stages: %s\n' "${SUMMARY[@]}"
+  exit $status
+fi
+
+stage qt-fetch fetch_qt
+stage qt-configure configure_qt
+stage qt-build build_qt
+
+# --- the project with its window, its tests, the package -----------------------------------
+PROJECT=$REPO/build-win64
+DIST=$PROJECT/tiaoqiong-win64
+ZIP=$PROJECT/tiaoqiong-win64.zip
+
+build_project() {
+  configure_project "$PROJECT"
+  "${NICE[@]}" cmake --build "$PROJECT" -j "$JOBS"
+  deploy_runtime "$PROJECT/bin"
+}
+
+# The window under a virtual display, photographed after it has settled.
+screenshot() {
+  local out=$PROJECT/window-wine.png
+  rm -f "$out"
+  xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+    cd "$1" && "$2" tiaoqiong.exe & pid=$!
+    sleep 45
+    import -window root "$3"
+    kill $pid 2>/dev/null
+    "$4" -k' _ "$PROJECT/bin" "$WINE" "$out" "$(dirname "$WINE")/wineserver64" || true
+  [[ -s $out ]]
+}
+
+# The portable layout: programs, DLLs, plugins and data files side by side.
+package() {
+  rm -rf "$DIST" "$ZIP"
+  mkdir -p "$DIST/licences"
+  cp "$PROJECT/bin/tiaoqiong.exe" "$PROJECT/bin/tiaoqiong-cli.exe" "$DIST/"
+  x86_64-w64-mingw32-strip "$DIST"/*.exe
+  (cd "$REPO/data" && cp -r . "$DIST/")
+  cp "$REPO/LICENSE" "$DIST/LICENSE.txt"
+  deploy_runtime "$DIST"
+  # Licences of what is shipped besides our own code.
+  cp "$QT_SRC"/LICENSES/LGPL-3.0-only.txt "$DIST/licences/Qt-LGPL-3.0.txt" 2>/dev/null ||
+    cp "$QT_SRC"/LICENSE.LGPL3 "$DIST/licences/Qt-LGPL-3.0.txt"
+  cp "$CACHE/src/curl/COPYING" "$DIST/licences/curl.txt"
+  cp "$CACHE/src/libjpeg-turbo/LICENSE.md" "$DIST/licences/libjpeg-turbo.md"
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$DIST/licences/MinGW-w64-GCC-runtime.txt"
+  (cd "$PROJECT" && zip -qr "$ZIP" "$(basename "$DIST")")
+}
+
+STEP_SUMMARY=()
+step() {
+  local name=$1; shift
+  echo "== $name (log: $LOGS/$name.log)"
+  local t0; t0=$(date +%s)
+  if ! "$@" >"$LOGS/$name.log" 2>&1; then
+    echo "!! $name failed; last lines of $LOGS/$name.log:" >&2
+    tail -n 30 "$LOGS/$name.log" >&2
+    return 1
+  fi
+  STEP_SUMMARY+=("$name: $(($(date +%s) - t0)) s")
+}
+
+step project build_project || exit 1
+status=0
+if ((RUN_TESTS)); then
+  run_wine_tests "$PROJECT/tests" || status=1
+  report_tests
+  echo "== tiaoqiong-cli.exe against the Linux build"
+  compare_cli "$PROJECT" || status=1
+  if step screenshot screenshot; then
+    echo "   window screenshot: $PROJECT/window-wine.png"
+  else
+    status=1
+  fi
+fi
+step package package || exit 1
+echo "== stages: ${SUMMARY[*]}"
+echo "== steps: ${STEP_SUMMARY[*]}"
+echo "== package: $ZIP ($(du -h "$ZIP" | cut -f1)), total $(($(date +%s) - START_ALL)) s"
+exit $status
