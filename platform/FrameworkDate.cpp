@@ -1,6 +1,6 @@
 #include "platform/FrameworkDate.h"
 
-#include "platform/Host.h"
+#include "platform/HostClock.h"
 
 #include <chrono>
 #include <cmath>

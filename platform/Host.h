@@ -2,22 +2,10 @@
 // implementation per system (posix/, win/), chosen by the build.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <span>
 
 namespace platform {
-
-// The host's clock rule at one instant: minutes east of UTC and whether daylight saving
-// is in force. Each instant gets the rule of its own date, so a list that spans a change
-// shows both sides right.
-struct HostClock {
-    int minutes = 0;
-    bool daylight = false;
-};
-HostClock HostClockAt(int64_t unixSeconds);
-// Rereads the host's zone setting where the system caches it.
-void ReloadHostZone();
 
 // The running program's file; empty when the system cannot tell.
 std::filesystem::path ProgramPath();

@@ -12,7 +12,8 @@
 #
 # TQ_WIN64_CACHE (default ~/.cache/tiaoqiong-win64) is the cache folder; TQ_JOBS the
 # parallel jobs (default: the number of cores); TQ_ONLY="stage ..." runs only the named
-# stages. Heavy steps run under nice. The project builds in build-win64/ of this checkout.
+# stages; TQ_LINUX_CLI a Linux tiaoqiong-cli to compare with (default: built here).
+# Heavy steps run under nice. The project builds in build-win64/ of this checkout.
 set -euo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -183,9 +184,11 @@ configure_project() {
   local toolchain=$TOOLCHAIN
   [[ -e $QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake ]] &&
     toolchain=$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   cmake -S "$REPO" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=OFF \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE" "$@"
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE" "${launcher[@]}" "$@"
 }
 
 # Folders that hold the DLLs a program may load: Qt, the MinGW runtime, our prefix.
@@ -241,8 +244,9 @@ run_wine_tests() {
     name=$(basename "$exe")
     [[ $name == tiaoqiong-screenshots.exe ]] && continue
     t0=$(date +%s)
-    out=$(cd "$dir" && TZ=Europe/Berlin QT_QPA_PLATFORM=offscreen \
-      timeout 1800 "$WINE" "$exe" --gtest_brief=1 2>&1 | tr -d '\r') || true
+    # A virtual display as well, in case a program picks Qt's windows platform anyway.
+    out=$(cd "$dir" && TZ=Europe/Berlin QT_QPA_PLATFORM=offscreen timeout 1800 \
+      xvfb-run -a "$WINE" "$exe" --gtest_brief=1 2>&1 | tr -d '\r') || true
     echo "$out" >"$LOGS/wine-$name.log"
     local summary
     summary=$(grep -E '^\[  (PASSED|FAILED) ' <<<"$out" | tr '\n' ' ')
@@ -265,10 +269,14 @@ build_linux_cli() {
   "${NICE[@]}" cmake --build "$CACHE/build/linux-cli" -j "$JOBS" --target tiaoqiong-cli
 }
 
+# TQ_LINUX_CLI names an already built Linux program to compare with instead.
 compare_cli() {
-  local win_dir=$1
-  build_linux_cli >"$LOGS/linux-cli.log" 2>&1
-  "$REPO/packaging/windows/compare-cli.sh" "$CACHE/build/linux-cli/bin/tiaoqiong-cli" \
+  local win_dir=$1 linux_cli=${TQ_LINUX_CLI:-}
+  if [[ -z $linux_cli ]]; then
+    build_linux_cli >"$LOGS/linux-cli.log" 2>&1
+    linux_cli=$CACHE/build/linux-cli/bin/tiaoqiong-cli
+  fi
+  "$REPO/packaging/windows/compare-cli.sh" "$linux_cli" \
     "$WINE $win_dir/bin/tiaoqiong-cli.exe" "$win_dir/compare-cli"
 }
 

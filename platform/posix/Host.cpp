@@ -2,25 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
-
-HostClock HostClockAt(int64_t unixSeconds)
-{
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    return {int(local.tm_gmtoff / 60), local.tm_isdst > 0};
-}
-
-void ReloadHostZone()
-{
-    tzset();
-}
 
 std::filesystem::path ProgramPath()
 {

@@ -2,6 +2,7 @@
 #include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
 #include "platform/Host.h"
+#include "platform/HostClock.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
