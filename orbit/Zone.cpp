@@ -1,5 +1,6 @@
 #include "orbit/Zone.h"
 
+#include "platform/HostClock.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -11,10 +12,7 @@ namespace {
 
 const int64_t kUnixEpochTicks = DateTime(1970, 1, 1).Ticks();
 
-struct HostClock {
-    int minutes = 0;
-    bool daylight = false;
-};
+using platform::HostClock;
 
 HostClock HostAt(const DateTime& utc)
 {
@@ -22,10 +20,7 @@ HostClock HostAt(const DateTime& utc)
     // Floor to whole seconds, also before 1970.
     int64_t seconds = ticks / TicksPerSecond;
     if (ticks % TicksPerSecond < 0) --seconds;
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    return {int(local.tm_gmtoff / 60), local.tm_isdst > 0};
+    return platform::HostClockAt(seconds);
 }
 
 } // namespace
@@ -39,7 +34,7 @@ Zone Zone::Fixed(int minutesEast)
 
 Zone Zone::Host()
 {
-    tzset();
+    platform::ReloadHostZone();
     Zone z;
     z.host_ = true;
     return z;
@@ -60,10 +55,9 @@ int Zone::StandardOffset() const
     if (!host_) return minutes_;
     // Of January and July this year, the one without daylight saving (both sides of the
     // equator); the smaller offset if the host reports saving for both or neither.
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    const int year = today.tm_year + 1900;
+    const DateTime now(kUnixEpochTicks + int64_t(std::time(nullptr)) * TicksPerSecond);
+    int year, month, day;
+    now.FromTicks(year, month, day);
     const HostClock jan = HostAt(DateTime(year, 1, 1));
     const HostClock jul = HostAt(DateTime(year, 7, 1));
     if (jan.daylight != jul.daylight) return jan.daylight ? jul.minutes : jan.minutes;
