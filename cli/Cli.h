@@ -14,6 +14,7 @@ struct SiteOption {
 
 struct GlobalOptions {
     std::string tleFile;                 // --tle FILE
+    std::optional<unsigned> catnr;       // --catnr N: the set of --tle FILE to use
     std::optional<SiteOption> site;      // --site LON,LAT[,ALT_KM]
     std::optional<std::string> siteName; // --site-name TEXT (at most 99 GBK bytes)
     std::optional<int> zoneMinutes;      // --zone H or H:MM, minutes east of UTC

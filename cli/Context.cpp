@@ -1,5 +1,6 @@
 #include "cli/Context.h"
 
+#include "netservice/ElementSets.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -11,22 +12,28 @@ TleLines LoadTleLines(const GlobalOptions& options)
 {
     TleLines t;
     if (!options.tleFile.empty()) {
-        const auto lines = platform::ReadLines(options.tleFile, true);
-        if (!lines) throw UsageError("cannot read element file \"" + options.tleFile + "\"");
-        std::vector<std::string> nonEmpty;
-        for (const auto& l : *lines)
-            if (!platform::Trim(l).empty()) nonEmpty.push_back(l);
-        if (nonEmpty.size() == 2) {
-            t.line1 = nonEmpty[0];
-            t.line2 = nonEmpty[1];
-        } else if (nonEmpty.size() == 3) {
-            t.name = std::string(platform::Trim(nonEmpty[0]));
-            t.line1 = nonEmpty[1];
-            t.line2 = nonEmpty[2];
-        } else {
-            throw UsageError("element file \"" + options.tleFile +
-                             "\" must hold two element lines, optionally after a name line");
+        const auto text = platform::ReadFileBytes(options.tleFile);
+        if (!text || text->size() > netservice::kMaxElementFile)
+            throw UsageError("cannot read element file \"" + options.tleFile + "\"");
+        const auto parsed = netservice::ParseElementText(*text);
+        if (!parsed.error.empty())
+            throw UsageError("element file \"" + options.tleFile + "\": " + parsed.error);
+        const netservice::ElementSet* chosen = nullptr;
+        for (const auto& set : parsed.sets) {
+            if (options.catnr && set.catnr != *options.catnr) continue;
+            if (chosen && !options.catnr)
+                throw UsageError("element file \"" + options.tleFile + "\" holds " +
+                                 std::to_string(parsed.sets.size()) +
+                                 " sets: choose one with --catnr N");
+            chosen = &set; // of several sets of one satellite, the last one in the file
         }
+        if (!chosen)
+            throw UsageError("element file \"" + options.tleFile + "\" holds no set" +
+                             (options.catnr ? " of catalogue number " + std::to_string(*options.catnr)
+                                            : std::string()));
+        t.name = chosen->name;
+        t.line1 = chosen->line1;
+        t.line2 = chosen->line2;
         return t;
     }
     const auto path = platform::PathFromUtf8(DataDir(options)) / "kjz.dat";

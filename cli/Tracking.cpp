@@ -1,6 +1,7 @@
 #include "cli/Tracking.h"
 
 #include "cli/Context.h"
+#include "netservice/ElementSets.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
 #include "platform/Files.h"
@@ -9,6 +10,7 @@
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace cli {
@@ -54,6 +56,37 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
     } catch (const std::exception& e) {
         throw UsageError(std::string("element set rejected: ") + e.what());
     }
+    WarnIfStale(options, state);
+}
+
+void WarnIfStale(const GlobalOptions& options, const tracking::TrackingState& state)
+{
+    if (!state.tle) return;
+    orbit::DateTime start;
+    try {
+        start = StartTime(options, state);
+    } catch (const UsageError&) {
+        return; // the command itself reports the bad --start
+    }
+    const orbit::DateTime epoch = state.tle->Epoch();
+    const double ageDays = double(start.Ticks() - epoch.Ticks()) / double(orbit::TicksPerDay);
+    if (ageDays > kStaleDays)
+        std::fprintf(stderr,
+                     "tiaoqiong-cli: warning: the elements (epoch %s UTC) are %.0f days older "
+                     "than the start; times drift by seconds after a few days (run update)\n",
+                     netservice::EpochText(epoch).c_str(), std::floor(ageDays));
+}
+
+bool LoadsAsTarget(const std::vector<std::string>& list, int k)
+{
+    tracking::TrackingState scratch;
+    if (tracking::LoadTarget(scratch, list, k) != 1) return false;
+    try {
+        tracking::BuildTrackingObjects(scratch);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return tracking::HasTrackingObjects(scratch);
 }
 
 orbit::DateTime StartTime(const GlobalOptions& options, const tracking::TrackingState& state)

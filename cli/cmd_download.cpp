@@ -46,6 +46,9 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
 
     const std::string host = hostOption.value_or(state.dataHost);
+    if (host.empty())
+        throw cli::UsageError("this build has no data server (TQ_DATA_HOST): use --host H, or "
+                              "update for the public element source");
     const std::string requestLine =
         hostOption ? netservice::DefaultRequestLine(host) : state.requestLine;
     const int selected = options.target.value_or(state.currentTarget);
@@ -74,6 +77,7 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     const auto status =
         netservice::DownloadOutcomeText(result, state.elementDate, today, saveFailed);
     std::printf("%s\n", status.text.c_str());
+    if (!applied.problem.empty()) std::printf("%s\n", applied.problem.c_str());
     if (result != netservice::download::kOk) return 1;
     std::printf("targets:");
     for (size_t i = 0; i < applied.names.size(); ++i)

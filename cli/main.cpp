@@ -55,7 +55,7 @@ std::string DataFolderProblemText(const platform::DataFolders& folders)
 void PrintUsage(FILE* to)
 {
     std::fprintf(
-        to, "usage: tiaoqiong-cli [--tle FILE] [--site LON,LAT[,ALT_KM]] [--site-name TEXT] "
+        to, "usage: tiaoqiong-cli [--tle FILE [--catnr N]] [--site LON,LAT[,ALT_KM]] [--site-name TEXT] "
             "[--zone H[:MM]]\n"
             "                     [--csv | --json] [--data DIR] [--target N] [--start TIME] COMMAND ...\n"
             "A global option given twice takes its last value. With --site and no --site-name\n"
@@ -158,6 +158,11 @@ int main(int argc, char** argv)
             return seen;
         };
         if (auto v = takeLast("--tle")) g.tleFile = *v;
+        if (auto v = takeLast("--catnr")) {
+            const int n = ParseInteger(*v, "--catnr");
+            if (n < 1 || n > 99999) throw UsageError("--catnr must lie in [1, 99999]");
+            g.catnr = unsigned(n);
+        }
         if (auto v = takeLast("--site")) {
             const auto parts = SplitCommas(*v);
             if (parts.size() < 2 || parts.size() > 3)

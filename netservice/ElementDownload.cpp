@@ -1,5 +1,7 @@
 #include "netservice/ElementDownload.h"
 
+#include "netservice/ElementSets.h"
+
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 
@@ -167,6 +169,17 @@ ApplyOutcome ApplyElementList(const std::vector<std::string>& list, int selected
     int index = selectedIndex < 0 ? 0 : selectedIndex;
     if (index >= records) index = 0;
     out.index = index;
+    // Every set must be usable before anything changes: a set that cannot load would
+    // otherwise be saved and stop every later start.
+    for (int k = 0; k < records; ++k) {
+        const size_t base = size_t(k) * kRecordLines;
+        const std::string fault = ElementSetFault(list[base + 3], list[base + 4]);
+        if (!fault.empty()) {
+            out.result = download::kLoadFailed;
+            out.problem = "第" + std::to_string(k + 1) + "条(" + list[base] + "):" + fault;
+            return out;
+        }
+    }
     if (records == 0 || !loadTarget || loadTarget(list, index) != 1) {
         out.result = download::kLoadFailed;
         return out;

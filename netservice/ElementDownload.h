@@ -97,6 +97,7 @@ struct ApplyOutcome {
     int index = 0;                  // record that was loaded and is to be selected
     std::vector<std::string> names; // line 1 of every record, for the chooser
     bool saved = false;             // kjz.dat replaced
+    std::string problem;            // which record failed its checks, and why
 };
 
 // Loads the selected record (selectedIndex < 0: none; beyond the list: 0) of the checked

@@ -1,0 +1,95 @@
+// update [--url TEMPLATE] [--ca-file FILE] [--force]: fresh element sets for every target of
+// kjz.dat from the public source. import FILE: the same from an element file. One line per
+// target; scripts read these lines, so their form stays as it is.
+#include "cli/Cli.h"
+#include "cli/Tracking.h"
+#include "netservice/ElementSets.h"
+#include "platform/Files.h"
+#include "tracking/TrackingState.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> ReadElementFile(const std::filesystem::path& file)
+{
+    const auto lines = platform::ReadLines(file, true);
+    if (!lines) throw cli::UsageError("cannot read " + file.string());
+    return *lines;
+}
+
+int Report(const cli::GlobalOptions& options, const std::filesystem::path& elementFile,
+           const std::vector<std::string>& list, std::vector<netservice::TargetUpdate> updates)
+{
+    const auto saved = netservice::SaveUpdatedElements(
+        list, updates,
+        [](const std::vector<std::string>& l, int k) { return cli::LoadsAsTarget(l, k) ? 1 : -35; },
+        elementFile);
+    if (options.csv) std::printf("name,catnr,old_epoch,new_epoch,result\n");
+    for (const auto& t : updates) {
+        const std::string result = netservice::ResultText(t);
+        if (options.csv)
+            std::printf("%s\n", cli::CsvLine({t.name, std::to_string(t.catnr), t.oldEpoch,
+                                              t.newEpoch, result})
+                                    .c_str());
+        else
+            std::printf("%s %u %s -> %s %s\n", t.name.c_str(), t.catnr,
+                        t.oldEpoch.empty() ? "-" : t.oldEpoch.c_str(),
+                        t.newEpoch.empty() ? "-" : t.newEpoch.c_str(), result.c_str());
+    }
+    if (saved.changed && !saved.saved) {
+        std::fprintf(stderr, "tiaoqiong-cli: cannot write %s\n", elementFile.string().c_str());
+        return 1;
+    }
+    return netservice::UpdateExitCode(updates);
+}
+
+int RunUpdate(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
+{
+    std::vector<std::string> args = argsIn;
+    netservice::UpdateOptions update;
+    if (auto v = cli::TakeOption(args, "--url")) {
+        if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0)
+            throw cli::UsageError("--url must start with http:// or https://");
+        update.urlTemplate = *v;
+    }
+    if (auto v = cli::TakeOption(args, "--ca-file")) {
+        if (!std::filesystem::is_regular_file(*v))
+            throw cli::UsageError("cannot read CA certificate \"" + *v + "\"");
+        update.caFile = *v;
+    }
+    update.force = cli::TakeFlag(args, "--force");
+    if (!args.empty()) throw cli::UsageError("update: unexpected argument \"" + args.front() + "\"");
+
+    const std::filesystem::path folder = cli::DataDir(options);
+    const auto elementFile = folder / "kjz.dat";
+    const auto list = ReadElementFile(elementFile);
+    auto updates = netservice::FetchPublicElements(list, folder, update, netservice::UtcNow());
+    return Report(options, elementFile, list, std::move(updates));
+}
+
+int RunImport(const cli::GlobalOptions& options, const std::vector<std::string>& args)
+{
+    if (args.size() != 1) throw cli::UsageError("import needs one FILE");
+    const auto text = platform::ReadFileBytes(args[0]);
+    if (!text) throw cli::UsageError("cannot read element file \"" + args[0] + "\"");
+    if (text->size() > netservice::kMaxElementFile)
+        throw cli::UsageError("element file \"" + args[0] + "\" is too large");
+
+    const auto elementFile = std::filesystem::path(cli::DataDir(options)) / "kjz.dat";
+    const auto list = ReadElementFile(elementFile);
+    auto updates = netservice::ImportElements(list, *text);
+    if (updates.empty())
+        std::fprintf(stderr, "tiaoqiong-cli: \"%s\" holds no set of a target in kjz.dat\n",
+                     args[0].c_str());
+    return Report(options, elementFile, list, std::move(updates));
+}
+
+const cli::RegisterCommand regUpdate("update", "update [--url TEMPLATE] [--ca-file FILE] [--force]",
+                                     &RunUpdate);
+const cli::RegisterCommand regImport("import", "import FILE", &RunImport);
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "netservice/ElementDownload.h"
+#include "netservice/ElementSets.h"
+#include "orbit/Tle.h"
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+#include "tests/netservice/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace netservice;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTleDir = std::string(TQ_FIXTURE_DIR) + "/tle/";
+
+std::string Fixture(const std::string& name)
+{
+    return platform::ReadFileBytes(kTleDir + name).value();
+}
+
+// The first 68 columns of a line with its checksum appended.
+std::string Sum(std::string line68)
+{
+    line68.resize(68, ' ');
+    return line68 + char('0' + ElementChecksum(line68));
+}
+
+// 2026-05-23 sets of both stations (css.txt, others.txt) and the 2026-09-18 station set.
+const std::string kCssOld1 = "1 48274U 21035A   26143.84595380  .00015119  00000+0  18668-3 0  9992";
+const std::string kCssOld2 = "2 48274  41.4681 110.0180 0011089 269.2332  90.7236 15.59764195289365";
+const std::string kCssNew1 = "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990";
+const std::string kCssNew2 = "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
+const std::string kIssOld1 = "1 25544U 98067A   26143.80969095  .00007235  00000+0  13771-3 0  9990";
+const std::string kIssOld2 = "2 25544  51.6325  60.7811 0007520  90.7634 269.4217 15.49334650567975";
+
+// A kjz.dat of the two stations, LF line ends on purpose: bytes other than the element
+// lines must survive as they are.
+std::string ElementFile(const std::string& css1, const std::string& css2)
+{
+    return *platform::Utf8ToGbk("中国空间站\r\n-2.0\r\n50\r\n" + css1 + "\r\n" + css2 +
+                                "\r\nCelesTrak\r\n\r\n国际空间站\n-3.9\n109\n" + kIssOld1 +
+                                "\n" + kIssOld2 + "\nCelesTrak\n\n");
+}
+
+std::vector<std::string> Lines(const std::string& gbk)
+{
+    auto lines = platform::SplitLines(gbk);
+    for (auto& l : lines) l = platform::GbkToUtf8(l);
+    return lines;
+}
+
+TargetUpdate StationTarget()
+{
+    return TargetsOf(Lines(ElementFile(kCssOld1, kCssOld2)))[0];
+}
+
+int AcceptAll(const std::vector<std::string>&, int)
+{
+    return 1;
+}
+
+class ElementFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("tq_elements_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path File() const { return dir_ / "kjz.dat"; }
+    std::string Bytes() const { return platform::ReadFileBytes(File()).value_or(""); }
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST(ElementText, ReadsThePublishedFormsAndNamesTheBadLine)
+{
+    const auto snapshot = ParseElementText(Fixture("stations_snapshot.tle"));
+    ASSERT_EQ(snapshot.error, "");
+    ASSERT_EQ(snapshot.sets.size(), 25u);
+    EXPECT_EQ(snapshot.sets[0].name, "ISS (ZARYA)"); // padding and CR trimmed
+    EXPECT_EQ(snapshot.sets[0].catnr, 25544u);
+    EXPECT_EQ(snapshot.sets[0].lineNumber, 2);
+    EXPECT_EQ(ParseElementText(Fixture("../css_week.tle")).sets.size(), 17u);
+
+    // Two-line sets, blank lines between, no end of line after the last.
+    const auto bare = ParseElementText(kCssOld1 + "\r\n" + kCssOld2 + "\n\n" + kIssOld1 + "\n" + kIssOld2);
+    ASSERT_EQ(bare.sets.size(), 2u);
+    EXPECT_EQ(bare.sets[1].name, "");
+    EXPECT_EQ(bare.sets[1].lineNumber, 4);
+
+    std::string broken = kIssOld2;
+    broken[20] = broken[20] == '1' ? '2' : '1';
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {"ISS\n" + kIssOld1 + "\n" + broken + "\n", "第3行校验和错误"},
+        {"ISS\n" + kIssOld1 + "\n", "第3行应为轨道根数第二行"},
+        {kIssOld2 + "\n", "第1行前缺少轨道根数第一行"},
+        {"ISS\n" + kIssOld1.substr(0, 60) + "\n" + kIssOld2 + "\n", "第2行长度为60个字符，应为69"},
+        {"ISS\nname again\n", "第2行应为轨道根数第一行"},
+    };
+    for (const auto& c : cases) {
+        const auto r = ParseElementText(c.text);
+        EXPECT_EQ(r.error, c.error) << c.text;
+        EXPECT_TRUE(r.sets.empty());
+    }
+}
+
+TEST(ElementText, EverySetThatCouldStopTheProgramIsRefused)
+{
+    EXPECT_EQ(ElementSetFault(kCssNew1, kCssNew2), "");
+    const struct {
+        const char* what;
+        std::string line1, line2;
+    } cases[] = {
+        // Found by fuzzing the data-server reply; each was once saved and then stopped
+        // every start.
+        {"epoch field read as a huge exponent", Sum(kCssNew1.substr(0, 18) + "269E+300773936" + kCssNew1.substr(32, 36)), kCssNew2},
+        {"letters in the inclination columns", kCssNew1, Sum(kCssNew2.substr(0, 8) + " 4x.4677" + kCssNew2.substr(16, 52))},
+        {"day of year 0", Sum(kCssNew1.substr(0, 20) + "000.29773936" + kCssNew1.substr(32, 36)), kCssNew2},
+        {"day of year 367", Sum(kCssNew1.substr(0, 20) + "367.29773936" + kCssNew1.substr(32, 36)), kCssNew2},
+        {"wrong checksum", kCssNew1.substr(0, 68) + "1", kCssNew2},
+        {"eccentricity the propagator refuses", kCssNew1, Sum(kCssNew2.substr(0, 26) + "9999999" + kCssNew2.substr(33, 35))},
+        {"catalogue numbers differ", kCssNew1, Sum("2 48275" + kCssNew2.substr(7, 61))},
+    };
+    for (const auto& c : cases) EXPECT_NE(ElementSetFault(c.line1, c.line2), "") << c.what;
+}
+
+TEST(PublicSourceReply, AcceptanceRules)
+{
+    auto ok = [](const std::string& body) {
+        platform::HttpResponse r;
+        r.statusCode = 200;
+        r.body = body;
+        return r;
+    };
+    auto status = [&](int code, const std::string& body) {
+        auto r = ok(body);
+        r.statusCode = code;
+        return r;
+    };
+    const std::string newSet = "CSS (TIANHE)            \r\n" + kCssNew1 + "\r\n" + kCssNew2 + "\r\n";
+    const std::string oldSet = "CSS (TIANHE)\n" + kCssOld1 + "\n" + kCssOld2 + "\n";
+    const struct {
+        const char* what;
+        platform::NetStatus net;
+        platform::HttpResponse reply;
+        UpdateResult result;
+        std::string reason; // a part of it
+    } cases[] = {
+        {"newer set", platform::NetStatus::Ok, ok(newSet), UpdateResult::Updated, ""},
+        {"the same set", platform::NetStatus::Ok, ok(oldSet), UpdateResult::Current, ""},
+        {"no data", platform::NetStatus::Ok, ok("No GP data found"), UpdateResult::Failed, "没有编号48274"},
+        {"HTML page", platform::NetStatus::Ok, ok("<!DOCTYPE html><html>busy</html>"), UpdateResult::Failed, "网页"},
+        {"blocked", platform::NetStatus::Ok, status(403, "Forbidden"), UpdateResult::Failed, "HTTP 403"},
+        {"not found", platform::NetStatus::Ok, status(404, ""), UpdateResult::Failed, "HTTP 404"},
+        {"server error holding a set", platform::NetStatus::Ok, status(500, newSet), UpdateResult::Failed, "HTTP 500"},
+        {"cut reply", platform::NetStatus::Ok, ok(newSet.substr(0, 80)), UpdateResult::Refused, "第3行应为轨道根数第二行"},
+        {"two sets", platform::NetStatus::Ok, ok(newSet + oldSet), UpdateResult::Refused, "2组"},
+        {"another satellite", platform::NetStatus::Ok, ok("ISS\n" + kIssOld1 + "\n" + kIssOld2 + "\n"), UpdateResult::Refused, "25544"},
+        {"too large", platform::NetStatus::TooLarge, {}, UpdateResult::Failed, "大小上限"},
+        {"time-out", platform::NetStatus::ReceiveFailed, {}, UpdateResult::Failed, "超时"},
+        {"no network", platform::NetStatus::LookupFailed, {}, UpdateResult::Failed, "网络不通"},
+    };
+    for (const auto& c : cases) {
+        TargetUpdate t = StationTarget();
+        JudgeReply(t, c.net, c.reply);
+        EXPECT_EQ(int(t.result), int(c.result)) << c.what << ": " << t.reason;
+        EXPECT_NE(t.reason.find(c.reason), std::string::npos) << c.what << ": " << t.reason;
+    }
+    // A set older than the stored one is refused, the stored one kept.
+    TargetUpdate t = TargetsOf(Lines(ElementFile(kCssNew1, kCssNew2)))[0];
+    JudgeReply(t, platform::NetStatus::Ok, ok(oldSet));
+    EXPECT_EQ(ResultText(t), "refused: 历元2026-05-23 20:18:10早于已有的2026-09-18 07:08:44");
+}
+
+TEST_F(ElementFolder, ImportOfAGroupFileChangesOnlyTheMatchingElementLines)
+{
+    const std::string before = ElementFile(kCssOld1, kCssOld2);
+    ASSERT_TRUE(platform::WriteFileAtomic(File(), before));
+    const auto list = Lines(before);
+
+    // others.txt holds three ISS sets: the newest is taken; the station is not in it.
+    auto updates = ImportElements(list, Fixture("others.txt"));
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].name, "国际空间站");
+    EXPECT_EQ(ResultText(updates[0]), "updated");
+    EXPECT_EQ(updates[0].newEpoch, "2026-05-30 12:25:10");
+    const auto saved = SaveUpdatedElements(list, updates, AcceptAll, File());
+    ASSERT_TRUE(saved.saved);
+    std::string expected = before;
+    const std::string newIss1 = "1 25544U 98067A   26150.51748228  .00011776  00000+0  21767-3 0  9998";
+    const std::string newIss2 = "2 25544  51.6337  27.5746 0007245 114.7080 245.4664 15.49496548569014";
+    expected.replace(expected.find(kIssOld1), 69, newIss1);
+    expected.replace(expected.find(kIssOld2), 69, newIss2);
+    EXPECT_EQ(Bytes(), expected);
+    EXPECT_EQ(UpdateExitCode(updates), 0);
+
+    // The group file with CR LF and padded names: the ISS is current, the station newer.
+    const auto list2 = Lines(Bytes());
+    updates = ImportElements(list2, Fixture("stations_snapshot.tle"));
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(ResultText(updates[0]), "updated");
+    EXPECT_EQ(ResultText(updates[1]), "current");
+
+    // A loader that refuses the new record: nothing is written, and the target says why.
+    const std::string now = Bytes();
+    const auto refused = SaveUpdatedElements(
+        list2, updates, [](const std::vector<std::string>&, int) { return -35; }, File());
+    EXPECT_FALSE(refused.changed);
+    EXPECT_EQ(Bytes(), now);
+    EXPECT_EQ(updates[0].result, UpdateResult::Refused);
+    EXPECT_EQ(UpdateExitCode(updates), 1);
+
+    // A file with one bad line anywhere changes nothing and names the line.
+    std::string bad = Fixture("stations_snapshot.tle");
+    const size_t at = bad.find("1 49044U");
+    ASSERT_NE(at, std::string::npos);
+    bad[at + 20] = bad[at + 20] == '1' ? '2' : '1';
+    updates = ImportElements(list2, bad);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(ResultText(updates[0]).rfind("refused: 文件第", 0), 0u) << ResultText(updates[0]);
+    EXPECT_NE(updates[0].reason.find("行校验和错误"), std::string::npos);
+    EXPECT_EQ(Bytes(), now);
+}
+
+TEST_F(ElementFolder, PublicSourceIsAskedAtMostOnceInTwoHoursPerTarget)
+{
+    ASSERT_TRUE(platform::WriteFileAtomic(File(), ElementFile(kCssOld1, kCssOld2)));
+    const auto list = Lines(ElementFile(kCssOld1, kCssOld2));
+    const std::string newSet = "CSS (TIANHE)\n" + kCssNew1 + "\n" + kCssNew2 + "\n";
+    testnet::LoopbackServer server({{testnet::HttpOk(newSet)},
+                                    {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"}});
+    UpdateOptions options;
+    options.urlTemplate =
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/gp.php?CATNR={catnr}&FORMAT=TLE";
+    options.timeouts = {std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)};
+    const orbit::DateTime now(2026, 12, 12, 10, 0, 0);
+
+    auto updates = FetchPublicElements(list, dir_, options, now);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(ResultText(updates[0]), "updated");
+    EXPECT_EQ(ResultText(updates[1]).rfind("failed: HTTP 403", 0), 0u) << ResultText(updates[1]);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].rfind("GET /gp.php?CATNR=48274&FORMAT=TLE HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(requests[0].find("User-Agent: tiaoqiong/"), std::string::npos);
+    EXPECT_EQ(requests[1].rfind("GET /gp.php?CATNR=25544&FORMAT=TLE HTTP/1.1\r\n", 0), 0u);
+
+    // Within two hours no request goes out; the status line says when one may.
+    updates = FetchPublicElements(list, dir_, options, now.AddMinutes(119));
+    EXPECT_EQ(ResultText(updates[0]), "waiting: until 2026-12-12 12:00:00");
+    EXPECT_EQ(ResultText(updates[1]), "waiting: until 2026-12-12 12:00:00");
+    EXPECT_EQ(UpdateExitCode(updates), 1);
+    EXPECT_EQ(UpdateStatusText(updates, false, 480).text,
+              "两小时内已向数据源请求过,20:00以后才能再次刷新");
+    // set.dat is not where the times are kept.
+    EXPECT_FALSE(fs::exists(dir_ / "set.dat"));
+    EXPECT_TRUE(fs::exists(dir_ / kCourtesyFileName));
+}
+
+TEST_F(ElementFolder, DataServerListWithOneUnusableSetChangesNothing)
+{
+    const std::string before = ElementFile(kCssOld1, kCssOld2);
+    ASSERT_TRUE(platform::WriteFileAtomic(File(), before));
+    auto list = Lines(ElementFile(kCssNew1, kCssNew2));
+    list[11] = Sum(kIssOld2.substr(0, 8) + " 5x.6325" + kIssOld2.substr(16, 52));
+    const auto a = ApplyElementList(list, 0, AcceptAll, File());
+    EXPECT_EQ(a.result, download::kLoadFailed);
+    EXPECT_NE(a.problem.find("第2条(国际空间站)"), std::string::npos) << a.problem;
+    EXPECT_EQ(Bytes(), before);
+}
