@@ -2,6 +2,7 @@
 #include "orbit/Tle.h"
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
+#include "platform/Gbk.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
 #include "tracking/TrackingState.h"
@@ -195,7 +196,7 @@ TEST(Startup, ReportsEachFailureWithItsMessage)
         const auto r = LoadStartupState(s);
         EXPECT_EQ(r.outcome, StartupOutcome::FileMissing);
         EXPECT_EQ(r.missingFile, "e.jpg");
-        EXPECT_EQ(s.elementList.size(), 7u);
+        EXPECT_EQ(s.elementList, platform::SplitLines(platform::GbkToUtf8(lf)));
     }
     for (const auto& [gate, outcome] : {std::pair{"20221112", StartupOutcome::MustUpgrade},
                                         std::pair{"20221111", StartupOutcome::Ready}}) {

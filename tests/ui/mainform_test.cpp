@@ -116,9 +116,12 @@ const server::RsaKey& TestKey()
     return key;
 }
 
+// The station's record of the shipped element file: the tests count targets from one.
 std::vector<std::string> ElementFileLines()
 {
-    return platform::ReadLines(fs::path(TQ_DATA_DIR) / "kjz.dat", true).value();
+    auto lines = platform::ReadLines(fs::path(TQ_DATA_DIR) / "kjz.dat", true).value();
+    lines.resize(7);
+    return lines;
 }
 
 class MainFormTest : public ::testing::Test {
@@ -135,6 +138,7 @@ protected:
         fs::create_directories(app);
         for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
             fs::copy_file(entry.path(), app / entry.path().filename());
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", ElementFileLines(), true));
         // Xining: a solar transit on 2026-09-21 at 02:59:30 UTC with the committed elements.
         const auto lines = ElementFileLines();
         ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat",
