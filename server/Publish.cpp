@@ -2,6 +2,8 @@
 
 #include "netservice/BigInt.h"
 #include "netservice/ElementDownload.h"
+#include "netservice/ElementSets.h"
+#include "orbit/Tle.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 
@@ -240,6 +242,57 @@ std::string SignedBlockText(int number, std::string_view digits)
         out += std::string(digits.substr(i, 64)) + "\r\n";
     out += "[EDATA" + k + "]";
     return out;
+}
+
+std::vector<std::string> ElementFileFromTle(std::string_view tleText, const std::string& namesOption)
+{
+    const netservice::ElementText parsed = netservice::ParseElementText(tleText);
+    if (!parsed.error.empty()) throw PublishError("element sets: " + parsed.error);
+    std::vector<std::string> lines;
+    std::string rest = namesOption;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string item = rest.substr(0, comma);
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+        const size_t eq = item.find('=');
+        const auto catnr = platform::TextToInt(item.substr(0, eq));
+        if (eq == std::string::npos || !catnr || *catnr < 1 || *catnr > 99999)
+            throw PublishError("--names: \"" + item + "\" is not CATNR=NAME[:MAG:SIZE]");
+        std::string name = item.substr(eq + 1);
+        // Standard magnitude at 300 km and size in metres; the two stations' are built in.
+        std::string magnitude = *catnr == 25544 ? "-3.9" : "-2.0";
+        std::string size = *catnr == 25544 ? "109" : "50";
+        if (const size_t colon = name.find(':'); colon != std::string::npos) {
+            const std::string extra = name.substr(colon + 1);
+            name.resize(colon);
+            const size_t second = extra.find(':');
+            magnitude = extra.substr(0, second);
+            size = second == std::string::npos ? std::string() : extra.substr(second + 1);
+            if (!platform::TextToFloat(magnitude) || !platform::TextToInt(size))
+                throw PublishError("--names: \"" + item + "\" needs a magnitude and a size in metres");
+        }
+        if (name.empty()) throw PublishError("--names: \"" + item + "\" has no name");
+        const netservice::ElementSet* best = nullptr;
+        std::optional<orbit::DateTime> bestEpoch;
+        for (const auto& set : parsed.sets) {
+            if (set.catnr != unsigned(*catnr) ||
+                !netservice::ElementSetFault(set.line1, set.line2).empty())
+                continue;
+            const orbit::DateTime epoch = orbit::Tle("", set.line1, set.line2).Epoch();
+            if (!bestEpoch || *bestEpoch < epoch) {
+                best = &set;
+                bestEpoch = epoch;
+            }
+        }
+        if (!best)
+            throw PublishError("no usable element set of " + std::to_string(*catnr) + " (" +
+                               name + ")");
+        for (const std::string& l : {name, magnitude, size, best->line1, best->line2,
+                                     std::string("CelesTrak"), std::string()})
+            lines.push_back(l);
+    }
+    if (lines.empty()) throw PublishError("--names lists no target");
+    return lines;
 }
 
 std::string BuildElementListFile(const std::vector<std::string>& lines)

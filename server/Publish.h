@@ -50,6 +50,11 @@ std::string SignedBlockText(int number, std::string_view digits);
 
 // kjz.txt from the lines of a kjz.dat (UTF-8): whole records only, the element lines
 // scrambled, GBK, CR LF. Throws PublishError when the list would not pass the program's checks.
+// The element file (UTF-8 lines, 7 per record) for the targets "CATNR=NAME[:MAG:SIZE]" of
+// namesOption, in that order, from a file in the public source's format: per target the
+// newest set that passes every check. PublishError when a target is missing or unusable.
+std::vector<std::string> ElementFileFromTle(std::string_view tleText, const std::string& namesOption);
+
 std::string BuildElementListFile(const std::vector<std::string>& elementFileLines);
 
 struct NoticeSettings {

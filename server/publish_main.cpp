@@ -13,7 +13,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: tiaoqiong-publish --key KEY.pem --kjz kjz.dat --out DIR\n"
+    "usage: tiaoqiong-publish --key KEY.pem (--kjz kjz.dat | --from-tle FILE --names LIST) --out DIR\n"
     "                         [--notice TEXT] [--latest YYYYMMDD] [--kind 1|2] [--forced-up-to "
     "YYYYMMDD]\n"
     "                         [--host NAME] [--request-line LINE] [--tag TAG] [--web-address URL]\n"
@@ -23,6 +23,9 @@ const char* kUsage =
     "--forced-up-to V makes every program version up to V upgrade. --host, --request-line and\n"
     "--tag are the server fields of the notice (defaults: the built-in data server, its list\n"
     "request, an empty tag); a change of them makes programs with automatic update download.\n"
+    "--from-tle FILE takes the newest usable set of each target from a file in the public\n"
+    "source's format; --names 48274=中国空间站,25544=国际空间站 gives the targets in order\n"
+    "(CATNR=NAME[:MAG:SIZE], magnitude at 300 km, size in metres).\n"
     "--print-modulus prints the 128 hex digits to build the program with (TQ_NOTICE_MODULUS).\n";
 
 struct Usage {
@@ -42,7 +45,7 @@ int ParseVersion(const std::string& text, const char* what)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string keyFile, kjzFile, outDir;
+    std::string keyFile, kjzFile, outDir, tleFile, names;
     server::NoticeSettings notice;
     notice.host = TQ_DATA_HOST;
     std::string webAddress = TQ_WEB_ADDRESS;
@@ -61,6 +64,10 @@ int main(int argc, char** argv)
                 keyFile = value();
             else if (a == "--kjz")
                 kjzFile = value();
+            else if (a == "--from-tle")
+                tleFile = value();
+            else if (a == "--names")
+                names = value();
             else if (a == "--out")
                 outDir = value();
             else if (a == "--notice")
@@ -89,8 +96,9 @@ int main(int argc, char** argv)
                 throw Usage{"unknown argument \"" + a + "\""};
         }
         if (keyFile.empty()) throw Usage{"--key is required"};
-        if (!printModulus && (kjzFile.empty() || outDir.empty()))
-            throw Usage{"--kjz and --out are required"};
+        if (!printModulus && ((kjzFile.empty() == tleFile.empty()) || outDir.empty()))
+            throw Usage{"--out and one of --kjz, --from-tle are required"};
+        if (!tleFile.empty() && names.empty()) throw Usage{"--from-tle needs --names"};
         if (notice.kind != 2 && notice.forcedUpTo != 0)
             throw Usage{"--forced-up-to needs --kind 2"};
         if (notice.latest >= netservice::kVersionLimit)
@@ -109,8 +117,15 @@ int main(int argc, char** argv)
             std::printf("%s\n", key.modulusHex.c_str());
             return 0;
         }
-        const auto lines = platform::ReadLines(kjzFile, true);
-        if (!lines) throw server::PublishError("cannot read the element file " + kjzFile);
+        std::optional<std::vector<std::string>> lines;
+        if (!tleFile.empty()) {
+            const auto text = platform::ReadFileBytes(tleFile);
+            if (!text) throw server::PublishError("cannot read the element sets " + tleFile);
+            lines = server::ElementFileFromTle(*text, names);
+        } else {
+            lines = platform::ReadLines(kjzFile, true);
+            if (!lines) throw server::PublishError("cannot read the element file " + kjzFile);
+        }
         if (lines->size() % netservice::kRecordLines != 0)
             std::fprintf(stderr,
                          "tiaoqiong-publish: %s: the last %zu line(s) form no whole record and are "

@@ -3,6 +3,7 @@
 #include "orbit/Tle.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "server/Publish.h"
 #include "tests/netservice/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -277,4 +278,27 @@ TEST_F(ElementFolder, DataServerListWithOneUnusableSetChangesNothing)
     EXPECT_EQ(a.result, download::kLoadFailed);
     EXPECT_NE(a.problem.find("第2条(国际空间站)"), std::string::npos) << a.problem;
     EXPECT_EQ(Bytes(), before);
+}
+
+TEST(PublishFromTle, NewestUsableSetPerTargetInTheGivenOrder)
+{
+    const std::string group = Fixture("stations_snapshot.tle") + Fixture("../css_week.tle");
+    const auto lines =
+        server::ElementFileFromTle(group, "48274=中国空间站,25544=国际空间站,49044=问天:-1.0:18");
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+              (std::vector<std::string>{"中国空间站", "-2.0", "50", kCssNew1, kCssNew2, "CelesTrak", ""}));
+    EXPECT_EQ(lines[7], "国际空间站");
+    EXPECT_EQ(lines[8], "-3.9");
+    EXPECT_EQ(lines[9], "109");
+    EXPECT_EQ(lines[10].substr(0, 32), "1 25544U 98067A   26150.51748228");
+    EXPECT_EQ(lines[14], "问天");
+    EXPECT_EQ(lines[16], "18");
+    // The list the data server sends from it passes the program's own checks.
+    const auto checked = CheckElementList(server::BuildElementListFile(lines));
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_EQ(checked.lines, lines);
+
+    for (const char* names : {"99999=无此目标", "48274", "abc=名称", "48274=中国空间站:x:1", ""})
+        EXPECT_THROW(server::ElementFileFromTle(group, names), server::PublishError) << names;
 }
