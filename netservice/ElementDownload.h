@@ -3,6 +3,7 @@
 // Everything here is free of window code; the window shows DownloadOutcomeText.
 #pragma once
 
+#include "netservice/ElementUpdate.h"
 #include "platform/HttpClient.h"
 
 #include <array>
@@ -66,8 +67,15 @@ std::optional<std::string> ScrambleElementLine(std::string_view line);
 // A download's outcome: a result code and, for kOk, the checked list with plain element
 // lines, as UTF-8 lines in element-file layout.
 struct ElementListResult {
+    ElementListResult(int resultCode = 0, std::vector<std::string> listLines = {})
+        : code(resultCode), lines(std::move(listLines))
+    {
+    }
     int code = 0;
     std::vector<std::string> lines;
+    // Asked of the public source instead (no data server): what became of each target.
+    bool publicSource = false;
+    std::vector<TargetUpdate> updates;
 };
 
 // "GET http://<host>/kjz.txt HTTP/1.1", the built-in request line of the list.

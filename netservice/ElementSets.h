@@ -50,21 +50,6 @@ std::string ElementSetFault(const std::string& line1, const std::string& line2);
 
 std::string EpochText(const orbit::DateTime& utc); // "yyyy-mm-dd hh:mm:ss"
 
-enum class UpdateResult { Updated, Current, Refused, Failed, Waiting };
-
-struct TargetUpdate {
-    int record = 0; // index in kjz.dat
-    std::string name;
-    unsigned catnr = 0;
-    std::string oldEpoch, newEpoch; // EpochText, UTC; newEpoch empty when nothing was taken
-    std::optional<orbit::DateTime> oldEpochUtc; // absent when the stored set does not read
-    UpdateResult result = UpdateResult::Failed;
-    std::string reason;     // for Refused and Failed
-    std::string waitUntil;  // for Waiting, EpochText in UTC
-    orbit::DateTime waitUntilUtc;
-    std::string line1, line2; // the accepted set (Updated)
-};
-
 // "updated", "current", "refused: …", "failed: …", "waiting: until …".
 std::string ResultText(const TargetUpdate& t);
 

@@ -162,6 +162,7 @@ void TMainForm::BuildControls()
     button(Button8, "Button8", 968, 16, 89, 25, "使用说明");
     button(Button12, "Button12", 1064, 16, 89, 25, "保存预报图");
     button(Button13, "Button13", 1160, 16, 89, 25, "关于");
+    BuildImportControls();
 
     Image1 = new BitmapView(mapFrame, this);
     Image1->setObjectName("Image1");
@@ -516,6 +517,7 @@ void TMainForm::ShowElementDate()
     chart->elementDateText = platform::DateToText(state.elementDate);
     Label11->setText(Q(chart->elementDateText));
     Label11->adjustSize();
+    ShowElementAge();
 }
 
 void TMainForm::ShowTime()

@@ -95,6 +95,9 @@ struct MainFormEnvironment {
     getgdgsthread::Fetch fetchElements;              // empty: the element list from the data server
     Sjthread::Fetch fetchNotice;                     // empty: the notice page from the data server
     std::function<orbit::DateTime()> now;            // empty: the system clock (UTC)
+    std::function<QString()> openElementFile;        // empty: a file dialog; "" = cancelled
+    std::string elementUrl;                          // empty: the built-in public source
+    std::string caFile;                              // a CA trusted besides the system's
 };
 
 class TMainForm : public QWidget {
@@ -145,6 +148,10 @@ public:
 
     void StartElementDownload();
     void ShowDownloadOutcome();
+    // Element import ("导入", a dropped file) and the elements' age (MainForm_Import.cpp).
+    void Button16Click();
+    bool ImportElementFile(const QString& path);
+    void ShowElementAge();
     void ShowUpgradeNotice();
     void ApplyServerBlock();
 
@@ -156,6 +163,8 @@ public:
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
         *Label10, *Label11, *Label12, *Label13, *Label14, *Label15;
     QPushButton *Button8, *Button10, *Button11, *Button12, *Button13, *Button14;
+    QPushButton* Button16 = nullptr; // 导入
+    QLabel* Label16 = nullptr;       // age of the elements beside their date
     QLineEdit* Edit1;
     QComboBox* ComboBox1;
     QCheckBox *CheckBox1, *CheckBox2;
@@ -241,7 +250,11 @@ private:
     QString DocumentsFolder() const;
     std::string NoticeModulus() const;
 
+    void BuildImportControls();
+    void ApplyElementUpdates(std::vector<netservice::TargetUpdate> updates);
+
     MainFormEnvironment env_;
+    bool staleNoticeShown_ = false;
     bool exitRequested_ = false;
     int exitCode_ = 0;
     bool firstActivation_ = true;

@@ -9,6 +9,7 @@
 
 #include "buildconfig.h"
 #include "netservice/ElementDownload.h"
+#include "netservice/ElementSets.h"
 #include "netservice/UpgradeNotice.h"
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
@@ -28,10 +29,25 @@ void TMainForm::StartElementDownload()
     // in between cannot start a second download.
     downloadRunning_ = true;
     Button14->setEnabled(false);
-    getgdgsthread::Fetch fetch =
-        env_.fetchElements
-            ? env_.fetchElements
-            : getgdgsthread::NetworkFetch(state.dataHost, env_.dataPort, state.requestLine);
+    getgdgsthread::Fetch fetch;
+    if (env_.fetchElements) {
+        fetch = env_.fetchElements;
+    } else if (state.dataHost.empty()) {
+        // No data server in this build: each target from the public source.
+        netservice::UpdateOptions options;
+        options.urlTemplate = env_.elementUrl;
+        options.caFile = env_.caFile;
+        const orbit::DateTime nowUtc = NowUtc();
+        fetch = [list = state.elementList, folder = state.appFolder, options, nowUtc] {
+            netservice::ElementListResult r;
+            r.code = netservice::download::kOk;
+            r.publicSource = true;
+            r.updates = netservice::FetchPublicElements(list, folder, options, nowUtc);
+            return r;
+        };
+    } else {
+        fetch = getgdgsthread::NetworkFetch(state.dataHost, env_.dataPort, state.requestLine);
+    }
     getgdgsthread::Start(receiver_->Get(), downloadMailbox_, std::move(fetch));
 }
 
@@ -42,7 +58,12 @@ void TMainForm::ShowDownloadOutcome()
     std::optional<netservice::ElementListResult> delivered = downloadMailbox_->Take();
     if (!delivered) return; // every result is handled by the message that announced it
     downloadResult = delivered->code;
+    if (delivered->publicSource) {
+        ApplyElementUpdates(std::move(delivered->updates));
+        return;
+    }
     bool saveFailed = false;
+    std::string problem;
     if (downloadResult == netservice::download::kOk) {
         const netservice::ApplyOutcome applied = netservice::ApplyElementList(
             delivered->lines, state.currentTarget,
@@ -51,6 +72,7 @@ void TMainForm::ShowDownloadOutcome()
             },
             state.appFolder / "kjz.dat");
         downloadResult = applied.result;
+        problem = applied.problem;
         if (downloadResult == netservice::download::kOk) {
             state.elementList = std::move(delivered->lines);
             // The chooser shows the loaded record; the target index follows it, so that
@@ -61,8 +83,9 @@ void TMainForm::ShowDownloadOutcome()
         }
     }
     const int today = platform::DayNumber(LocalValue(NowUtc()));
-    const netservice::StatusText status =
+    netservice::StatusText status =
         netservice::DownloadOutcomeText(downloadResult, state.elementDate, today, saveFailed);
+    if (!problem.empty()) status.text += ":" + problem;
     if (downloadResult == netservice::download::kOk) {
         ShowElementDate();
         SpeedButton1->setEnabled(state.transitButtonsEnabled);

@@ -1,0 +1,223 @@
+// Fresh elements in the window: import by the file dialog and by a dropped file, the public
+// source behind "手动刷新" in a build without a data server, and the age beside the element
+// date. Headless on Qt's offscreen platform, each test in a folder of its own.
+#include "platform/Files.h"
+#include "platform/FrameworkDate.h"
+#include "platform/Gbk.h"
+#include "tests/netservice/LoopbackServer.h"
+#include "ui/MainForm.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = TQ_FIXTURE_DIR;
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "ui_import_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { delete QApplication::instance(); }
+};
+[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The oldest recorded station set (2026-05-23), so that the shipped one is newer.
+const std::string kOldCss1 = "1 48274U 21035A   26143.84595380  .00015119  00000+0  18668-3 0  9992";
+const std::string kOldCss2 = "2 48274  41.4681 110.0180 0011089 269.2332  90.7236 15.59764195289365";
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        // The window's zone comes from the system: the station's users' zone, UTC+8.
+        ::setenv("TZ", "Asia/Shanghai", 1);
+        ::tzset();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::path(::testing::TempDir()) /
+               ("tq_import_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        app = root / "app";
+        fs::create_directories(app);
+        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
+            fs::copy_file(entry.path(), app / entry.path().filename());
+        auto lines = platform::ReadLines(app / "kjz.dat", true).value();
+        shipped = lines;
+        lines[3] = kOldCss1;
+        lines[4] = kOldCss2;
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
+        const std::vector<std::string> settings = {"101.76792", "36.63887", "0", "", "", "0", "1",
+                                                   "西宁", "", "", "", "2.3"};
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat", settings, true));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fs::remove_all(root);
+    }
+
+    // A window whose clock reads the given local time (UTC+8).
+    void Open(int year, int month, int day, const std::function<void(ui::MainFormEnvironment&)>& edit = {})
+    {
+        ui::MainFormEnvironment env;
+        env.appFolder = app;
+        env.documentsFolder = QString::fromStdString((root / "docs").string());
+        env.showMessage = [this](const QString& m) { messages.push_back(m.toStdString()); };
+        env.openUrl = [](const QUrl&) { return true; };
+        env.showTip = [](const std::string&) {};
+        env.fetchNotice = [] { return netservice::NoticeFetchResult{-2, {}}; };
+        // Noon at UTC+8.
+        const orbit::DateTime clock(year, month, day, 4, 0, 0);
+        env.now = [clock] { return clock; };
+        env.openElementFile = [this] { return chosen; };
+        if (edit) edit(env);
+        form = std::make_unique<ui::TMainForm>(env);
+        ASSERT_FALSE(form->ExitRequested());
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->Timer1->isActive(); }));
+    }
+    std::string Status() const { return form->Label12->text().toStdString(); }
+    std::string Age() const { return form->Label16->text().toStdString(); }
+    bool AgeIsRed() const { return form->Label16->styleSheet().contains("#ff0000"); }
+    std::vector<std::string> Stored() const
+    {
+        return platform::ReadLines(app / "kjz.dat", true).value();
+    }
+
+    fs::path root, app;
+    QString chosen; // what the file dialog answers; empty = cancelled
+    std::vector<std::string> shipped;
+    std::vector<std::string> messages;
+    std::unique_ptr<ui::TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(ImportTest, ImportButtonSitsInTheGapAndTakesTheNewestSetOfAFile)
+{
+    Open(2026, 9, 21);
+    // Beside "手动刷新", overlapping nothing; the neighbours keep their places.
+    EXPECT_EQ(form->Button16->text().toStdString(), "导入");
+    EXPECT_EQ(form->Button14->geometry(), QRect(848, 16, 73, 25));
+    EXPECT_EQ(form->Button8->geometry(), QRect(968, 16, 89, 25));
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (w == form->Button16 || w->parentWidget() != form.get() || !w->isVisible()) continue;
+        EXPECT_FALSE(w->geometry().intersects(form->Button16->geometry()))
+            << w->objectName().toStdString();
+    }
+    // Elements of 2026-05-23, four months before the clock: red, and said once.
+    EXPECT_EQ(Age(), "(120天前)");
+    EXPECT_TRUE(AgeIsRed());
+    EXPECT_NE(Status().find("轨道参数已是120天前的"), std::string::npos) << Status();
+    EXPECT_FALSE(form->Label16->toolTip().isEmpty());
+
+    // Cancelled dialog: nothing happens.
+    form->Button16->click();
+    EXPECT_EQ(Stored()[3], kOldCss1);
+
+    // The station's week of sets: the newest (2026-09-18) is taken and in use at once.
+    chosen = QString::fromStdString(kFixtures + "/css_week.tle");
+    form->Button16->click();
+    EXPECT_EQ(Status(), "轨道参数已更新(中国空间站),重新计算");
+    EXPECT_EQ(Stored(), shipped);
+    EXPECT_EQ(form->state.tleLine1, shipped[3]);
+    EXPECT_EQ(form->Label11->text().toStdString(), "2026/9/18");
+    EXPECT_EQ(Age(), "(2天前)");
+    EXPECT_FALSE(AgeIsRed());
+    EXPECT_GT(form->Label16->x(), form->Label11->x() + form->Label11->width() - 1);
+
+    // The same file again: current, nothing written.
+    form->Button16->click();
+    EXPECT_EQ(Status(), "已是最新(中国空间站)");
+}
+
+TEST_F(ImportTest, DroppedFileIsImportedAndABadOneChangesNothing)
+{
+    Open(2026, 9, 19);
+    auto drop = [&](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        const std::string before = Status();
+        WaitFor([&] { return Status() != before; }, 3000);
+    };
+    // A group file with one broken checksum: refused with its line, kjz.dat untouched.
+    std::string group = platform::ReadFileBytes(kFixtures + "/tle/stations_snapshot.tle").value();
+    const size_t at = group.find("1 49044U");
+    group[at + 20] = group[at + 20] == '1' ? '2' : '1';
+    const fs::path bad = root / "bad.tle";
+    ASSERT_TRUE(platform::WriteFileAtomic(bad, group));
+    const auto before = platform::ReadFileBytes(app / "kjz.dat");
+    drop(bad.string());
+    EXPECT_NE(Status().find("行校验和错误"), std::string::npos) << Status();
+    EXPECT_EQ(Status().rfind("未更新:中国空间站:文件第", 0), 0u) << Status();
+    EXPECT_EQ(platform::ReadFileBytes(app / "kjz.dat"), before);
+
+    // The group file as served: both stations are updated (the station to 2026-05-30).
+    drop(kFixtures + "/tle/stations_snapshot.tle");
+    EXPECT_EQ(Status(), "轨道参数已更新(中国空间站),重新计算;已是最新(国际空间站)");
+    EXPECT_EQ(Stored()[3], "1 48274U 21035A   26150.44047304  .00029586  00000+0  35725-3 0  9990");
+    EXPECT_EQ(Age(), "(111天前)");
+}
+
+TEST_F(ImportTest, ManualRefreshAsksThePublicSourceWithoutADataServer)
+{
+    const std::string reply = "CSS (TIANHE)            \r\n" + shipped[3] + "\r\n" + shipped[4] + "\r\n";
+    testnet::LoopbackServer server({{testnet::HttpOk(reply)}, {testnet::HttpOk("No GP data found")}});
+    Open(2026, 9, 18, [&](ui::MainFormEnvironment& env) {
+        env.elementUrl =
+            "http://127.0.0.1:" + std::to_string(server.Port()) + "/gp.php?CATNR={catnr}&FORMAT=TLE";
+    });
+    EXPECT_EQ(Age(), "(117天前)");
+    form->Button14->click();
+    ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
+    EXPECT_EQ(Status(), "轨道参数已更新(中国空间站),重新计算;未更新:国际空间站:数据源没有编号25544的轨道参数");
+    EXPECT_EQ(Stored(), shipped);
+    EXPECT_EQ(Age(), "(不到1天)");
+    EXPECT_FALSE(AgeIsRed());
+
+    // At once again: the source is not asked; the status line says when it may be.
+    form->Button14->click();
+    ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
+    EXPECT_EQ(Status(), "两小时内已向数据源请求过,14:00以后才能再次刷新");
+    EXPECT_EQ(server.Requests().size(), 2u);
+}

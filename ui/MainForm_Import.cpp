@@ -1,0 +1,186 @@
+// The window's side of fresh elements beside the data-server download: importing an element
+// file (the "导入" button or a file dropped on the window), taking what the public source
+// sent, and showing how old the elements in use are.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+#include "netservice/ElementSets.h"
+#include "orbit/SGP4.h"
+#include "orbit/Tle.h"
+#include "platform/Files.h"
+#include "platform/FrameworkDate.h"
+#include "platform/Text.h"
+#include "tracking/Settings.h"
+#include "ui/MainForm.h"
+#include "ui/Messages.h"
+#include "ui/Controls.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kStaleDays = 3.0;       // the age shows in red beyond this
+constexpr double kVeryStaleDays = 30.0;  // the status line says so once per start
+
+// Files dropped on the window go to the import; anything else is left to the window.
+class ElementDropFilter : public QObject {
+public:
+    ElementDropFilter(TMainForm* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != form_) return false;
+        if (event->type() == QEvent::DragEnter) {
+            auto* e = static_cast<QDragEnterEvent*>(event);
+            if (LocalFile(e->mimeData()).isEmpty()) return false;
+            e->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            const QString path = LocalFile(e->mimeData());
+            if (path.isEmpty()) return false;
+            e->acceptProposedAction();
+            // After the drop has finished: the import may show a message.
+            QTimer::singleShot(0, form_, [form = form_, path] { form->ImportElementFile(path); });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static QString LocalFile(const QMimeData* data)
+    {
+        if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+        const QUrl url = data->urls().front();
+        return url.isLocalFile() ? url.toLocalFile() : QString();
+    }
+    TMainForm* form_;
+};
+
+// A record loads as a target and its propagator builds, tried on a scratch state.
+int TryLoad(const std::vector<std::string>& list, int k)
+{
+    tracking::TrackingState scratch;
+    if (tracking::LoadTarget(scratch, list, k) != 1) return tracking::kLoadTargetFailed;
+    try {
+        tracking::BuildTrackingObjects(scratch);
+    } catch (const std::exception&) {
+        return tracking::kLoadTargetFailed;
+    }
+    return 1;
+}
+
+} // namespace
+
+void TMainForm::BuildImportControls()
+{
+    // In the gap between "手动刷新" and "使用说明": no other control moves.
+    Button16 = PlaceButton(this, "Button16", 925, 16, 40, 25, "导入");
+    Button16->setToolTip(QString::fromUtf8("从文件导入轨道参数(两行或三行格式,可含多颗卫星),也可把文件拖到窗口上"));
+    connect(Button16, &QPushButton::clicked, this, [this] { Button16Click(); });
+    // Above the download button's top edge, right of the element date.
+    Label16 = PlaceLabel(this, "Label16", 0, 3, "");
+    QFont small = Label11->font();
+    small.setPointSize(9);
+    Label16->setFont(small);
+    Label16->setToolTip(QString::fromUtf8(
+        "轨道参数越旧,预报越不准:过境和凌日时刻的误差一天后约1秒,三天后约2秒,一周后约4秒,"
+        "个别情况可达两倍。超过3天显示为红色,请点手动刷新或导入新的轨道参数。"));
+    setAcceptDrops(true);
+    installEventFilter(new ElementDropFilter(this));
+}
+
+void TMainForm::Button16Click()
+{
+    QString path;
+    if (env_.openElementFile) {
+        path = env_.openElementFile();
+    } else {
+        path = QFileDialog::getOpenFileName(this, QString::fromUtf8("导入轨道参数"), {},
+                                            QString::fromUtf8("轨道参数 (*.tle *.txt *.3le *.2le);;所有文件 (*)"));
+    }
+    if (!path.isEmpty()) ImportElementFile(path);
+}
+
+bool TMainForm::ImportElementFile(const QString& path)
+{
+    const std::filesystem::path file = path.toStdString();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::optional<std::string> text;
+    if (!ec && size <= netservice::kMaxElementFile) text = platform::ReadFileBytes(file);
+    if (!text) {
+        ShowStatus(ec || size <= netservice::kMaxElementFile
+                       ? "无法读取文件" + path.toStdString()
+                       : "文件太大,不是轨道参数文件:" + path.toStdString(),
+                   netservice::kColourRed);
+        return false;
+    }
+    auto updates = netservice::ImportElements(state.elementList, *text);
+    const bool any = !updates.empty();
+    ApplyElementUpdates(std::move(updates));
+    return any;
+}
+
+void TMainForm::ApplyElementUpdates(std::vector<netservice::TargetUpdate> updates)
+{
+    const netservice::SaveOutcome saved = netservice::SaveUpdatedElements(
+        state.elementList, updates, &TryLoad, state.appFolder / "kjz.dat");
+    if (saved.changed) {
+        TimerPause pause(*Timer1);
+        state.elementList = saved.list;
+        // Every updated record loaded on a scratch state, so the current one loads here too.
+        if (tracking::LoadTarget(state, state.elementList, state.currentTarget) == 1) {
+            ShowElementDate();
+            tracking::SaveSettings(state);
+            RebuildTrackingObjects();
+            PostMessage(UM_RECOMPUTE);
+        }
+        RefreshTargetNames();
+    }
+    const auto status =
+        netservice::UpdateStatusText(updates, saved.changed && !saved.saved, state.zoneHours * 60);
+    ShowStatus(status.text, status.colour);
+    ShowElementAge();
+}
+
+void TMainForm::ShowElementAge()
+{
+    if (!Label16) return;
+    // Read from the element lines: at start-up the propagator is not built yet.
+    std::optional<orbit::DateTime> epoch;
+    try {
+        epoch = orbit::Tle("", state.tleLine1, state.tleLine2).Epoch();
+    } catch (const std::exception&) {
+    }
+    if (!epoch) {
+        Label16->clear();
+        return;
+    }
+    const orbit::DateTime nowUtc = NowUtc();
+    const double days = double(nowUtc.Ticks() - epoch->Ticks()) / double(orbit::TicksPerDay);
+    const QString text = days < 1.0 ? QString::fromUtf8("(不到1天)")
+                                    : QString::fromUtf8("(%1天前)").arg(int(std::floor(days)));
+    Label16->setText(text);
+    Label16->setStyleSheet(days > kStaleDays ? "color: #ff0000;" : "color: #000000;");
+    Label16->adjustSize();
+    Label16->move(Label11->x() + Label11->width() + 2, 3);
+    if (days > kVeryStaleDays && !staleNoticeShown_) {
+        staleNoticeShown_ = true;
+        ShowStatus("轨道参数已是" + std::to_string(int(std::floor(days))) +
+                       "天前的,预报时刻可能差很多秒,请点手动刷新或导入新的轨道参数",
+                   netservice::kColourRed);
+    }
+}
+
+} // namespace ui
