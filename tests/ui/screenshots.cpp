@@ -105,6 +105,21 @@ int main(int argc, char** argv)
         form.Timer1Timer();
         failures += !Save(form, out / "window-solar-transit.png");
     }
+    {
+        // The top row in December with the shipped elements of 2026-09-18: their age in red
+        // and the stale-element notice in the status line.
+        clock = platform::UtcToLocal(orbit::DateTime(2026, 12, 12, 2, 0, 0), zone);
+        ui::TMainForm form(env);
+        if (form.ExitRequested()) return 1;
+        form.show();
+        Pump();
+        form.Timer1->stop();
+        const QPixmap row = form.grab(QRect(0, 0, form.width(), 64));
+        const fs::path file = out / "window-top-row.png";
+        const bool ok = row.save(QString::fromStdString(file.string()), "PNG");
+        std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.string().c_str());
+        failures += !ok;
+    }
     std::error_code ec;
     fs::remove_all(folder, ec);
     return failures == 0 ? 0 : 1;
