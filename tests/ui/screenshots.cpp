@@ -62,7 +62,7 @@ int main(int argc, char** argv)
                                 "", "0"},
                                true);
 
-    const orbit::DateTime clock(2026, 9, 21, 2, 59, 20);
+    orbit::DateTime clock(2026, 9, 21, 2, 59, 20);
     ui::MainFormEnvironment env;
     env.appFolder = folder;
     env.documentsFolder = QString::fromStdString((folder / "docs").string());
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     };
     env.showTip = [](const std::string&) {};
     env.openUrl = [](const QUrl&) { return true; };
-    env.now = [clock] { return clock; };
+    env.now = [&clock] { return clock; };
     env.fetchNotice = [] { return netservice::NoticeFetchResult{-3, {}}; };
     env.fetchElements = [] { return netservice::ElementListResult{-3, {}}; };
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     {
         // The top row in December with the shipped elements of 2026-09-18: their age in red
         // and the stale-element notice in the status line.
-        clock = platform::UtcToLocal(orbit::DateTime(2026, 12, 12, 2, 0, 0), zone);
+        clock = orbit::DateTime(2026, 12, 12, 2, 0, 0);
         ui::TMainForm form(env);
         if (form.ExitRequested()) return 1;
         form.show();
