@@ -18,6 +18,10 @@ inline constexpr double kStaleDays = 3.0;
 void WarnIfStale(const GlobalOptions& options, const tracking::TrackingState& state);
 // Record k of a kjz.dat list loads as the current target and its propagator builds.
 bool LoadsAsTarget(const std::vector<std::string>& list, int k);
+// --start (local time in the state's zone) as a UTC instant, or now.
+orbit::DateTime StartTime(const GlobalOptions& options, const tracking::TrackingState& state);
+// A UTC instant as local "yyyy-mm-dd hh:mm:ss.zzz" in the zone; empty for an unset one.
+std::string CsvTime(const orbit::DateTime& utc, const orbit::Zone& zone);
 // Prints the grid with its columns aligned (CJK characters count two columns).
 void PrintGrid(const lists::Grid& grid);
 // Comma-separated line; cells holding a comma or quote are quoted.

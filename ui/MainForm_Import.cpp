@@ -149,7 +149,8 @@ void TMainForm::ApplyElementUpdates(std::vector<netservice::TargetUpdate> update
         RefreshTargetNames();
     }
     const auto status =
-        netservice::UpdateStatusText(updates, saved.changed && !saved.saved, state.zoneHours * 60);
+        netservice::UpdateStatusText(updates, saved.changed && !saved.saved,
+                                    state.zone.OffsetAt(NowUtc()));
     ShowStatus(status.text, status.colour);
     ShowElementAge();
 }
