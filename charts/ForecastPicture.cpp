@@ -7,6 +7,8 @@
 #include "charts/SkyDrawing.h"
 #include "charts/TransitView.h"
 #include "orbit/Observer.h"
+#include "orbit/FrameworkDate.h"
+#include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"
@@ -305,7 +307,7 @@ bool SavePicture(ChartState& state, const platform::Bitmap32& shown, platform::B
 
 std::string SuggestedFileName(const ChartState& state)
 {
-    return state.pictureTitle + "_" + state.tracking.siteCity;
+    return platform::SafeFileNamePart(state.pictureTitle + "_" + state.tracking.siteCity);
 }
 
 platform::Bitmap32 MakeAboutPicture()

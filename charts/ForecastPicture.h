@@ -65,7 +65,8 @@ const platform::Bitmap32& PictureToSave(ChartState& state, const platform::Bitma
 bool SavePicture(ChartState& state, const platform::Bitmap32& shown, platform::Bitmap32& doubleSize,
                  const std::filesystem::path& path, std::string* error = nullptr);
 
-// pictureTitle + "_" + siteCity: the name offered in the save dialog.
+// pictureTitle + "_" + siteCity, cleaned like every file name made from the target's or
+// the site's name: the name offered in the save dialog.
 std::string SuggestedFileName(const ChartState& state);
 
 // The 96 × 90 picture of the credit line (also the about box's).

@@ -41,7 +41,7 @@ TleLines LoadTleLines(const GlobalOptions& options)
     if (!lines)
         throw UsageError("cannot read " + path.string() + " (use --tle FILE or --data DIR)");
     const int record = options.target.value_or(0);
-    if (record < 0 || size_t(record + 1) * 7 > lines->size())
+    if (record < 0 || size_t(record) >= lines->size() / 7)
         throw UsageError(path.string() + " has no record " + std::to_string(record));
     t.name = (*lines)[size_t(record) * 7];
     t.line1 = (*lines)[size_t(record) * 7 + 3];

@@ -81,7 +81,7 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     if (result != netservice::download::kOk) return 1;
     std::printf("targets:");
     for (size_t i = 0; i < applied.names.size(); ++i)
-        std::printf(" %s%s", applied.names[i].c_str(),
+        std::printf(" %s%s", platform::TerminalSafe(applied.names[i]).c_str(),
                     int(i) == applied.index ? " (selected)" : "");
     std::printf("\nelement date: %s\n", platform::DateToText(state.elementDate).c_str());
     return saveFailed ? 1 : 0;

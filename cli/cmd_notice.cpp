@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "netservice/UpgradeNotice.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "tracking/Settings.h"
 #include "tracking/TrackingState.h"
 
@@ -50,16 +51,21 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
     if (!d.accepted) {
         std::printf("block 1: no valid notice for this version; nothing shown, sj.dat unchanged\n");
     } else {
+        // Texts from the server reach the terminal only with their control characters escaped.
+        const std::string latest = platform::TerminalSafe(d.latestText);
         std::printf("block 1: 当前版本号：%s  最新版本号：%s\n升级内容：%s\n",
-                    d.currentVersionText.c_str(), d.latestText.c_str(), d.noticeText.c_str());
+                    d.currentVersionText.c_str(), latest.c_str(),
+                    platform::TerminalSafe(d.noticeText).c_str());
         std::printf(
             "  %s\n",
             d.forced
                 ? "forced: 版本太老必须升级否则软件无法使用; the window closes after the dialog"
                 : "plain notice");
-        std::printf("  sj.dat would hold: %s / %d\n", d.latestText.c_str(),
+        std::printf("  sj.dat would hold: %s / %d\n", latest.c_str(),
                     d.forced ? d.forcedUpTo : 0);
-        std::printf("  %s\n", d.showDialog ? ("dialog shown; upgrade page " + d.upgradePage).c_str()
+        std::printf("  %s\n", d.showDialog ? ("dialog shown; upgrade page " +
+                                            platform::TerminalSafe(d.upgradePage))
+                                               .c_str()
                                            : "dialog not shown: this version was dismissed before");
     }
 
@@ -73,7 +79,7 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
     } else {
         std::printf(
             "blocks 2-3: server fields changed; data tag \"%s\" would be saved to set.dat%s\n",
-            s.newDataTag.c_str(),
+            platform::TerminalSafe(s.newDataTag).c_str(),
             s.startDownload ? "; an element download would start (automatic update is on)" : "");
     }
     return d.accepted || s.accepted ? 0 : 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mappages/TransitMap.h"
+#include "platform/Files.h"
 
 #include <filesystem>
 #include <string>
@@ -18,9 +19,7 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 // failure shows later as a failed save).
 std::string MapPageFolder(const std::string& documentsFolder);
 
-// A name fit to be part of a file name: path separators, control characters and runs of
-// dots become "_", and long names are cut at a character boundary.
-std::string SafeFileNamePart(std::string_view name);
+using platform::SafeFileNamePart;
 
 // target name (made safe) + "凌日路径地图" or "凌月路径地图" + "yyyy-mm-dd" of
 // crossingTime (local framework date value) + ".htm".

@@ -73,4 +73,32 @@ bool WriteLinesAtomic(const std::filesystem::path& path, const std::vector<std::
     return WriteFileAtomic(path, text);
 }
 
+namespace {
+// Keeps the whole file name well inside the 255-byte limit of common file systems.
+constexpr size_t kMaxNameBytes = 120;
+constexpr std::string_view kForbidden = "/\\<>:\"|?*";
+} // namespace
+
+std::string SafeFileNamePart(std::string_view name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || kForbidden.find(char(c)) != std::string_view::npos) {
+            out += '_';
+        } else if (c == '.' && i + 1 < name.size() && name[i + 1] == '.') {
+            while (i + 1 < name.size() && name[i + 1] == '.') ++i;
+            out += '_';
+        } else {
+            out += char(c);
+        }
+    }
+    if (out.size() > kMaxNameBytes) {
+        size_t cut = kMaxNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+    }
+    return out;
+}
+
 } // namespace platform

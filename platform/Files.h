@@ -27,4 +27,9 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
 bool WriteLinesAtomic(const std::filesystem::path& path, const std::vector<std::string>& lines,
                       bool gbk);
 
+// A name fit to be part of a file name on Linux and Windows: path separators, the
+// characters Windows forbids (< > : " | ? *), control characters and runs of dots become
+// "_", and long names are cut at a character boundary.
+std::string SafeFileNamePart(std::string_view name);
+
 } // namespace platform

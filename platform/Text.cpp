@@ -43,6 +43,66 @@ std::string HtmlEscape(std::string_view text)
     return out;
 }
 
+std::string TerminalSafe(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escapeByte = [&out](unsigned b) {
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    };
+    const auto byteAt = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned b = byteAt(i);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F)
+                escapeByte(b);
+            else
+                out += char(b);
+            ++i;
+            continue;
+        }
+        // Well-formed sequences only: no overlong forms, surrogates or code points past U+10FFFF.
+        size_t length = 0;
+        unsigned low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        }
+        bool wellFormed = length != 0 && i + length <= text.size();
+        for (size_t k = 1; wellFormed && k < length; ++k) {
+            const unsigned c = byteAt(i + k);
+            wellFormed = k == 1 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
+        }
+        if (!wellFormed) {
+            escapeByte(b);
+            ++i;
+            continue;
+        }
+        // C1 controls (U+0080 to U+009F) are the two bytes C2 80 to C2 9F.
+        if (b == 0xC2 && byteAt(i + 1) <= 0x9F) {
+            const unsigned c = byteAt(i + 1);
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::string FloatToText(double value)
 {
     if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");

@@ -27,5 +27,9 @@ std::optional<double> TextToDateTime(std::string_view text);
 std::string_view Trim(std::string_view text);
 // Text for HTML element content or a quoted attribute.
 std::string HtmlEscape(std::string_view text);
+// UTF-8 text from outside (a data file, the network) made safe to print on a terminal:
+// control characters (C0, DEL, C1, line breaks included) become "\xNN" or "\u0085", and
+// bytes that are not UTF-8 become "\xNN", so no escape sequence reaches the terminal.
+std::string TerminalSafe(std::string_view text);
 
 } // namespace platform

@@ -265,6 +265,10 @@ TEST(ForecastPicture, SavedPicturesHaveTheirSizes)
               "中国空间站过境预报" +
                   platform::FormatDateTime("yyyy-mm-dd", p.state.Local(p.list.passes[0].peak)) +
                   "_温州");
+    // Names from the network and the user are cleaned as for every other file name.
+    p.state.pictureTitle = "CSS/../天和";
+    p.state.tracking.siteCity = "a:b\x1b";
+    EXPECT_EQ(charts::SuggestedFileName(p.state), "CSS___天和_a_b_");
     // Real time keeps the picture as shown.
     p.state.viewMode = charts::kRealTime;
     EXPECT_EQ(&charts::PictureToSave(p.state, shown, doubleSize), &shown);

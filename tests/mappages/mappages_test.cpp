@@ -551,6 +551,7 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
         {"x...y", "x_y"},
         {"v1.2", "v1.2"},
         {"tab\there\nnew\x7F", "tab_here_new_"},
+        {"CSS: \"天和\" <1|2>?*", "CSS_ _天和_ _1_2___"}, // what Windows forbids
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(mappages::SafeFileNamePart(c.name), c.safe) << c.name;

@@ -90,6 +90,30 @@ TEST(Text, DateTextsFormatAndParseBack)
         EXPECT_FALSE(TextToDateTime(bad).has_value()) << bad;
 }
 
+TEST(Text, TerminalSafeLetsNoControlCharacterThrough)
+{
+    struct Case {
+        std::string_view in;
+        const char* out;
+    } cases[] = {
+        {"CSS (TIANHE)", "CSS (TIANHE)"},
+        {"中国空间站 é", "中国空间站 é"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},    // window-title sequence
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},                  // clear screen
+        {"line\r\nnext\ttab", "line\\x0d\\x0anext\\x09tab"},
+        {std::string_view("n\0ul", 4), "n\\x00ul"},
+        {"del\x7f", "del\\x7f"},
+        {"\xc2\x9b" "31m", "\\u009b31m"},             // C1 CSI as a character
+        {"\x9b" "31m", "\\x9b31m"},                   // C1 CSI as a lone byte
+        {"\xc0\x9b", "\\xc0\\x9b"},                   // overlong form
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},          // surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // past U+10FFFF
+        {"cut \xe4\xb8", "cut \\xe4\\xb8"},           // truncated at the end
+        {"\xf0\x9f\x9b\xb0", "\xf0\x9f\x9b\xb0"},     // U+1F6F0, satellite
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalSafe(c.in), c.out) << c.out;
+}
+
 TEST(Gbk, ConvertsBothWaysAndNeverSplitsACharacter)
 {
     const std::string name = "中国空间站";

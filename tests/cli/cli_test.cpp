@@ -1,0 +1,114 @@
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+#include "server/Publish.h"
+#include "tests/netservice/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCssLine1 =
+    "1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990";
+const std::string kCssLine2 =
+    "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703";
+
+std::vector<std::string> Record(const std::string& name)
+{
+    return {name, "-2.0", "100", kCssLine1, kCssLine2, "北京航天飞行控制中心", ""};
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest()
+    {
+        dir_ = fs::temp_directory_path() / ("tq_cli_" + std::to_string(std::random_device()()));
+        fs::create_directories(dir_);
+    }
+    ~CliTest() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Runs the program with the data folder of the test; stdout and stderr go through files.
+    Outcome Cli(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {TQ_CLI_BIN, "--data", dir_.string()});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        Outcome r;
+        pid_t pid;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = platform::ReadFileBytes(out).value_or("");
+        r.err = platform::ReadFileBytes(err).value_or("");
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(CliTest, TargetOutsideTheElementFileIsAUsageError)
+{
+    ASSERT_TRUE(platform::WriteLinesAtomic(dir_ / "kjz.dat", Record("中国空间站"), true));
+    EXPECT_EQ(Cli({"--target", "0", "propagate", "0"}).code, 0);
+    // 2147483647 once overflowed an int on the way to the bounds check.
+    const std::pair<const char*, const char*> cases[] = {{"1", "has no record 1"},
+                                                         {"-1", "has no record -1"},
+                                                         {"2147483647", "has no record 2147483647"},
+                                                         {"2147483648", "bad integer"}};
+    for (const auto& [target, message] : cases) {
+        const Outcome r = Cli({"--target", target, "propagate", "0"});
+        EXPECT_EQ(r.code, 2) << target;
+        EXPECT_NE(r.err.find(message), std::string::npos) << target << ": " << r.err;
+    }
+}
+
+TEST_F(CliTest, NamesFromTheServerReachTheTerminalEscaped)
+{
+    // The first record's name opens the list; the second one tries to retitle the terminal
+    // window and clear the screen.
+    auto list = Record("中国空间站");
+    const auto hostile = Record("天宫\x1b]0;owned\x07\x1b[2J");
+    list.insert(list.end(), hostile.begin(), hostile.end());
+    testnet::LoopbackServer server({{testnet::HttpOk("OK|20221112")},
+                                    {testnet::HttpOk(server::BuildElementListFile(list))}});
+    const Outcome r =
+        Cli({"download", "--host", "127.0.0.1", "--port", std::to_string(server.Port())});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("天宫\\x1b]0;owned\\x07\\x1b[2J"), std::string::npos) << r.out;
+}
