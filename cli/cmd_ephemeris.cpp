@@ -52,7 +52,7 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
     for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
     const auto local = platform::TextToDateTime(text);
     if (!local) throw cli::UsageError("bad time \"" + text + "\" (use \"yyyy/M/d H:mm:ss\")");
-    // Before 1900 the framework's date values turn negative; after 9998 the zone shift can
+    // Before 1900 the window's date values turn negative; after 9998 the zone shift can
     // leave the calendar.
     if (*local < platform::EncodeDate(1900, 1, 1) || *local >= platform::EncodeDate(9999, 1, 1))
         throw cli::UsageError("TIME must lie between 1900/1/1 and 9998/12/31");

@@ -93,7 +93,8 @@ private:
     Point penPos_;
 };
 
-// Font size in points at 96 dpi, as pixels (rounded like the Windows MulDiv).
+// Font size in points at 96 dpi, as pixels, halves rounded away from zero so that the
+// chart texts keep the sizes they were laid out with.
 int PointsToPixels(int points);
 
 } // namespace platform

@@ -109,7 +109,7 @@ std::string FloatToText(double value)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", value);
     std::string s = buf;
-    // "1E-05" -> "1E-5": the framework writes exponents without leading zeros.
+    // "1E-05" -> "1E-5": exponents without leading zeros, as the data files hold them.
     const size_t e = s.find('E');
     if (e != std::string::npos) {
         std::string mant = s.substr(0, e);

@@ -14,7 +14,8 @@ std::string IntToText(long long value);
 std::optional<double> TextToFloat(std::string_view text);
 std::optional<long long> TextToInt(std::string_view text);
 
-// "2021/5/2 18:00:00"; the time is left out at exactly midnight, as the framework does.
+// "2021/5/2 18:00:00"; the time is left out at exactly midnight, as the lists and set.dat
+// have always shown it.
 std::string DateTimeToText(double value);
 std::string DateToText(double value); // "2021/5/2"
 std::string TimeToText(double value); // "18:00:00"

@@ -125,7 +125,7 @@ private:
 
 int PointsToPixels(int points)
 {
-    // MulDiv(points, 96, 72) rounds half away from zero.
+    // points * 96 / 72, halves away from zero.
     long long n = (long long)points * 96;
     return int(n >= 0 ? (n + 36) / 72 : -((-n + 36) / 72));
 }
