@@ -7,7 +7,6 @@
 #include "charts/SkyDrawing.h"
 #include "charts/TransitView.h"
 #include "orbit/Observer.h"
-#include "orbit/FrameworkDate.h"
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Jpeg.h"
