@@ -73,12 +73,23 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
 
 DateTime::DateTime(int year, double dayOfYear)
 {
+    if (year < 1 || year > 9999) throw std::out_of_range("Epoch year out of range");
     const double days = double(DaysBeforeYear(year)) + dayOfYear - 1.0;
+    // Also refuses NaN; inside this range the product fits the tick count.
+    if (!(days >= 0.0 && days < double(CalendarDays)))
+        throw std::out_of_range("Epoch day out of range");
     ticks_ = static_cast<int64_t>(days * double(TicksPerDay));
+}
+
+void DateTime::ThrowOutOfRange()
+{
+    throw std::out_of_range("Time out of range");
 }
 
 void DateTime::FromTicks(int& year, int& month, int& day) const
 {
+    if (ticks_ < 0 || ticks_ >= CalendarDays * TicksPerDay)
+        throw std::out_of_range("Time outside the years 1 to 9999");
     int64_t days = ticks_ / TicksPerDay;
     const int64_t a = days / 146097;
     int64_t r = days % 146097;

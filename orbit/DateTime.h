@@ -13,6 +13,8 @@ inline constexpr int64_t TicksPerMinute = 60000000LL;
 inline constexpr int64_t TicksPerSecond = 1000000LL;
 inline constexpr int64_t TicksPerMillisecond = 1000LL;
 inline constexpr int64_t TicksPerMicrosecond = 1LL;
+// Days from 0001-01-01 to 10000-01-01: the calendar's years 1 to 9999.
+inline constexpr int64_t CalendarDays = 3652059LL;
 
 class Duration {
 public:
@@ -39,7 +41,9 @@ public:
     // Asserts "Invalid date" on parts out of range.
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
              int microsecond = 0);
-    // Element-set epoch form: fractional day of year, 1.0 = 1 January 00:00.
+    // Element-set epoch form: fractional day of year, 1.0 = 1 January 00:00. Throws
+    // std::out_of_range when the year or the instant falls outside years 1 to 9999 (a day
+    // count that is not finite included): epochs come from files and the network.
     DateTime(int year, double dayOfYear);
 
     static bool IsLeapYear(int year);
@@ -51,6 +55,7 @@ public:
 
     constexpr int64_t Ticks() const { return ticks_; }
 
+    // Throws std::out_of_range for an instant outside years 1 to 9999.
     void FromTicks(int& year, int& month, int& day) const;
     int Year() const;
     int Month() const;
@@ -68,6 +73,9 @@ public:
     DateTime AddSeconds(double seconds) const { return AddScaled(seconds, TicksPerSecond); }
     DateTime AddMicroseconds(double us) const { return AddScaled(us, TicksPerMicrosecond); }
 
+    // The Add* forms throw std::out_of_range when the sum would not fit the tick count
+    // (a hostile epoch or amount), rather than overflow.
+
     // -1, 0 or 1 by tick count.
     int Compare(const DateTime& other) const
     {
@@ -84,10 +92,18 @@ public:
     double LocalSiderealTime(double longitudeRad) const;
 
 private:
+    // Far outside the calendar and far inside int64_t, so neither the conversion nor the
+    // sum below can overflow.
+    static constexpr double kTickLimit = 4.0e18;
+    [[noreturn]] static void ThrowOutOfRange();
     DateTime AddScaled(double amount, int64_t unit) const
     {
+        const double delta = amount * double(unit);
+        if (!(delta > -kTickLimit && delta < kTickLimit) || double(ticks_) <= -kTickLimit ||
+            double(ticks_) >= kTickLimit)
+            ThrowOutOfRange();
         // Truncation toward zero of the product, as the conversion to integer does.
-        return DateTime(ticks_ + static_cast<int64_t>(amount * double(unit)));
+        return DateTime(ticks_ + static_cast<int64_t>(delta));
     }
     int64_t ticks_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace platform {
 
@@ -12,6 +13,15 @@ namespace {
 constexpr int64_t kMsPerDay = 86400000;
 // Absolute day (0001-01-01 = 0) of 1899-12-30.
 constexpr int64_t kFrameworkEpochDay = 693593;
+
+// Values of 0001-01-01 00:00 (minus the time of day) to 9999-12-31 23:59:59.999; outside,
+// the conversions to integers would overflow.
+void CheckInCalendar(double value)
+{
+    constexpr double first = -double(kFrameworkEpochDay) - 1.0;
+    constexpr double last = double(orbit::CalendarDays - kFrameworkEpochDay);
+    if (!(value > first && value < last)) throw std::out_of_range("Date value out of range");
+}
 } // namespace
 
 double EncodeDate(int year, int month, int day)
@@ -34,6 +44,7 @@ double CombineDateTime(double date, double time)
 void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond)
 {
+    CheckInCalendar(value);
     const int64_t total = std::llround(value * double(kMsPerDay));
     const int64_t days = total / kMsPerDay; // truncation: negative values keep their day
     int64_t ms = total % kMsPerDay;
@@ -83,6 +94,7 @@ double Now()
 
 int DayNumber(double value)
 {
+    CheckInCalendar(value);
     return int(std::trunc(value));
 }
 

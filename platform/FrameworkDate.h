@@ -13,7 +13,8 @@ double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, int millisecond);
 // A date and a time of day as one value (the time subtracted on negative days).
 double CombineDateTime(double date, double time);
-// Rounds to the nearest millisecond, as the framework does.
+// Rounds to the nearest millisecond, as the framework does. Throws std::out_of_range for a
+// value outside years 1 to 9999 (or not finite).
 void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond);
 
@@ -24,7 +25,8 @@ double UtcToLocal(const orbit::DateTime& utc, const orbit::Zone& zone);
 orbit::DateTime LocalToUtc(double localValue, const orbit::Zone& zone);
 
 double Now();                     // local clock time
-int DayNumber(double value);      // whole days, truncated toward zero
+// Whole days, truncated toward zero; throws std::out_of_range outside years 1 to 9999.
+int DayNumber(double value);
 double DayFraction(double value); // value minus its day number
 
 } // namespace platform

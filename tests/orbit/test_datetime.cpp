@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -98,6 +100,34 @@ TEST(DateTime, ElementEpochForm)
     EXPECT_EQ(DateTime(2022, 287.5), DateTime(2022, 10, 14, 12, 0, 0));
     EXPECT_EQ(DateTime(2024, 366.0), DateTime(2024, 12, 31));
     EXPECT_EQ(DateTime(2000, 1.0), DateTime(2000, 1, 1));
+}
+
+// Epochs and amounts from files and the network once overflowed the conversion to ticks.
+TEST(DateTime, OutOfRangeEpochsAndAmountsAreRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int year;
+        double day;
+    } epochs[] = {
+        {2026, 269e300}, {2026, -1e300}, {2026, inf}, {2026, -inf},
+        {2026, std::numeric_limits<double>::quiet_NaN()}, {0, 1.0}, {10000, 1.0},
+        {-2147483647 - 1, 1.0}, {2147483647, 1.0}, {1, 0.5}, {9999, 366.0},
+    };
+    for (const auto& e : epochs)
+        EXPECT_THROW(DateTime(e.year, e.day), std::out_of_range) << e.year << " " << e.day;
+    // The calendar's last day still converts.
+    EXPECT_EQ(DateTime(9999, 365.5), DateTime(9999, 12, 31, 12));
+
+    const DateTime t(2026, 9, 18);
+    for (double days : {1e300, -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(),
+                        1.1e8, -1.1e8})
+        EXPECT_THROW(t.AddDays(days), std::out_of_range) << days;
+    EXPECT_THROW(t.AddSeconds(1e15), std::out_of_range);
+    EXPECT_THROW(DateTime(INT64_MAX).AddMinutes(1.0), std::out_of_range);
+    // Past the calendar the sum is refused when the date is asked for.
+    EXPECT_THROW(t.AddDays(3e6).Year(), std::out_of_range);
+    EXPECT_THROW(DateTime().AddSeconds(-1.0).Month(), std::out_of_range);
 }
 
 TEST(DateTime, InvalidPartsAreRefused)

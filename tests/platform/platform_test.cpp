@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <stdexcept>
 #include <string_view>
 
 using namespace platform;
@@ -37,6 +39,26 @@ TEST(FrameworkDate, ConversionsKeepMillisecondsAndApplyTheZone)
               EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0));
     EXPECT_EQ(DayNumber(44562.75), 44562);
     EXPECT_DOUBLE_EQ(DayFraction(44562.75), 0.75);
+}
+
+// Date values outside the calendar once overflowed the conversions to integers.
+TEST(FrameworkDate, ValuesOutsideTheCalendarAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {1e300, -1e300, inf, -inf, nan, 2147483648.0, -2147483649.0, 2958466.0,
+                     -693594.0}) {
+        EXPECT_THROW(DayNumber(v), std::out_of_range) << v;
+        EXPECT_THROW(DayFraction(v), std::out_of_range) << v;
+        EXPECT_THROW(FromFrameworkDate(v), std::out_of_range) << v;
+        EXPECT_THROW(LocalToUtc(v, orbit::Zone::Fixed(480)), std::out_of_range) << v;
+    }
+    // The first and last days of the calendar still convert.
+    EXPECT_EQ(DayNumber(2958465.5), 2958465);
+    EXPECT_EQ(FromFrameworkDate(-693593.5), orbit::DateTime(1, 1, 1, 12));
+    EXPECT_EQ(FromFrameworkDate(2958465.5), orbit::DateTime(9999, 12, 31, 12));
+    // Rounding up to the millisecond past 9999-12-31 leaves the calendar.
+    EXPECT_THROW(FromFrameworkDate(2958465.999999996), std::out_of_range);
 }
 
 // Before 1899-12-30 the value is the day number minus the time of day: adding it put every
