@@ -74,12 +74,12 @@ void PrintCsv(const Table& table)
 {
     std::vector<std::string> header;
     for (const Field& f : table.fields) header.push_back(f.name);
-    header.push_back("utc_offset");
+    if (table.offsetColumn) header.push_back("utc_offset");
     std::printf("%s\n", CsvLine(header).c_str());
     for (const auto& row : table.rows) {
         std::vector<std::string> cells;
         for (const Cell& c : row) cells.push_back(c.text);
-        cells.push_back(OffsetIso(RowOffset(table, row)));
+        if (table.offsetColumn) cells.push_back(OffsetIso(RowOffset(table, row)));
         std::printf("%s\n", CsvLine(cells).c_str());
     }
 }
@@ -95,8 +95,12 @@ std::string JsonText(const Table& table, const Query& q)
     w.EndObject();
     w.Key("utc_offset").String(OffsetIso(q.zoneMinutes));
     w.Key("start").String(q.start);
-    w.Key("element_epoch").String(q.epoch);
-    w.Key("element_age_days").Number(q.elementAgeDays);
+    if (q.epoch.empty()) {
+        w.Key("element_epoch").Null().Key("element_age_days").Null();
+    } else {
+        w.Key("element_epoch").String(q.epoch);
+        w.Key("element_age_days").Number(q.elementAgeDays);
+    }
     w.EndObject();
     w.Key("rows").BeginArray();
     for (const auto& row : table.rows) {
@@ -123,7 +127,7 @@ std::string JsonText(const Table& table, const Query& q)
                 break;
             }
         }
-        w.Key("utc_offset").String(OffsetIso(RowOffset(table, row)));
+        if (table.offsetColumn) w.Key("utc_offset").String(OffsetIso(RowOffset(table, row)));
         w.EndObject();
     }
     w.EndArray().EndObject();

@@ -26,6 +26,9 @@ struct Cell {
 struct Table {
     std::vector<Field> fields;
     std::vector<std::vector<Cell>> rows;
+    // Lists of local times close each row with the offset in force at its first time; the
+    // ephemeris (no times) and the element updates (UTC) do not.
+    bool offsetColumn = true;
 };
 
 // What the list was computed for, the head of the JSON object.
@@ -35,7 +38,7 @@ struct Query {
     std::string siteName;
     int zoneMinutes{};       // the offset in force at the start
     std::string start;       // ISO 8601 with offset
-    std::string epoch;       // element epoch, ISO 8601 UTC
+    std::string epoch;       // element epoch, ISO 8601 UTC; empty without elements
     double elementAgeDays{}; // from the epoch to the start
 };
 
@@ -53,7 +56,8 @@ std::string OffsetIso(int minutes);
 // "yyyy-mm-dd hh:mm:ss.zzz" and an offset as ISO 8601 "yyyy-mm-ddThh:mm:ss.zzz+08:00".
 std::string IsoTime(const std::string& csvTime, int offsetMinutes);
 
-// CSV with a header; a utc_offset column closes each row (the offset at its first time).
+// CSV with a header; a utc_offset column closes each row (the offset at its first time)
+// when the table asks for it.
 void PrintCsv(const Table& table);
 // {"query": {...}, "fields": [...], "rows": [{...}, ...]}
 std::string JsonText(const Table& table, const Query& query);

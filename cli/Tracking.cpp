@@ -59,6 +59,32 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
     WarnIfStale(options, state);
 }
 
+void PrepareSite(const GlobalOptions& options, tracking::TrackingState& state, bool checkSite)
+{
+    state.appFolder = platform::PathFromUtf8(DataDir(options));
+    state.shareFolder = options.shareDir;
+    state.zone = orbit::Zone::Host();
+    tracking::LoadSettings(state);
+    if (options.site) {
+        state.siteLongitude = options.site->lonDeg;
+        state.siteLatitude = options.site->latDeg;
+        state.siteAltitude = options.site->altKm;
+        state.siteCity.clear();
+    }
+    if (options.siteName) state.siteCity = *options.siteName;
+    if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
+    if (const std::string problem = tracking::SiteProblem(state); checkSite && !problem.empty())
+        throw UsageError(problem);
+    try {
+        const TleLines t = LoadTleLines(options);
+        state.tle = std::make_unique<orbit::Tle>("CMS", t.line1, t.line2);
+        state.tleLine1 = t.line1;
+        state.tleLine2 = t.line2;
+    } catch (const std::exception&) {
+        state.tle.reset(); // the output says so with a null epoch
+    }
+}
+
 void WarnIfStale(const GlobalOptions& options, const tracking::TrackingState& state)
 {
     if (!state.tle) return;

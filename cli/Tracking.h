@@ -13,6 +13,11 @@ namespace cli {
 // the system, applies --tle, --site and --zone, and builds the tracking objects.
 // UsageError with a clear text when the elements cannot be loaded.
 void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state);
+// The site and zone as PrepareTracking takes them (set.dat and the system zone under the
+// options), for commands that need no element set; with checkSite, UsageError for a site
+// that cannot be computed. The elements of the chosen target are parsed when they can be
+// (for the head of the JSON output) and otherwise left out; no tracking objects are built.
+void PrepareSite(const GlobalOptions& options, tracking::TrackingState& state, bool checkSite);
 // Elements older than this at the start of a search get a warning on stderr.
 inline constexpr double kStaleDays = 3.0;
 void WarnIfStale(const GlobalOptions& options, const tracking::TrackingState& state);

@@ -1,6 +1,8 @@
 // ephemeris TIME: Sun, Moon and planets for one local time at the site.
 
 #include "cli/Cli.h"
+#include "cli/Output.h"
+#include "cli/Tracking.h"
 
 #include "astro/Ephemeris.h"
 #include "platform/FrameworkDate.h"
@@ -57,14 +59,12 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
     if (*local < platform::EncodeDate(1900, 1, 1) || *local >= platform::EncodeDate(9999, 1, 1))
         throw cli::UsageError("TIME must lie between 1900/1/1 and 9998/12/31");
 
-    astro::Site site{120, 28, 0.1};
-    const int zoneMinutes = options.zoneMinutes.value_or(8 * 60);
-    if (options.site) {
-        site.longitudeDeg = options.site->lonDeg;
-        site.latitudeDeg = options.site->latDeg;
-        site.altitudeKm = options.site->altKm;
-    }
-    const orbit::DateTime utc = platform::LocalToUtc(*local, orbit::Zone::Fixed(zoneMinutes));
+    // The site and zone as every other command takes them; no element set is needed.
+    tracking::TrackingState state;
+    cli::PrepareSite(options, state, true);
+    const astro::Site site{state.siteLongitude, state.siteLatitude, state.siteAltitude};
+    const orbit::DateTime utc = platform::LocalToUtc(*local, state.zone);
+    const int zoneMinutes = state.zone.OffsetAt(utc);
     const long double T = astro::JulianCenturies(utc);
 
     std::vector<Row> rows;
@@ -95,21 +95,29 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
             MakeRow(kPlanetNames[body], ecl, astro::EclipticToEquatorial(ecl), utc, site));
     }
 
-    if (options.csv) {
-        std::printf("body,ecl_lon_deg,ecl_lat_deg,ra_deg,dec_deg,distance,az_deg,alt_deg\n");
+    if (options.csv || options.json) {
+        using K = cli::FieldKind;
+        cli::Table t;
+        t.fields = {{"body", K::Text},     {"ecl_lon_deg", K::Number}, {"ecl_lat_deg", K::Number},
+                    {"ra_deg", K::Number}, {"dec_deg", K::Number},     {"distance", K::Number},
+                    {"az_deg", K::Number}, {"alt_deg", K::Number}};
+        t.offsetColumn = false; // one time for all rows: the query's
         for (const Row& r : rows)
-            std::printf("%s,%s,%s,%s,%s,%s,%s,%s\n", r.body,
-                        cli::Full(Deg(r.ecliptic.angle1)).c_str(),
-                        cli::Full(Deg(r.ecliptic.angle2)).c_str(),
-                        cli::Full(Deg(r.equatorial.angle1)).c_str(),
-                        cli::Full(Deg(r.equatorial.angle2)).c_str(),
-                        cli::Full(double(r.equatorial.distance)).c_str(),
-                        cli::Full(Deg(r.horizontal.angle1)).c_str(),
-                        cli::Full(Deg(r.horizontal.angle2)).c_str());
+            t.rows.push_back({{r.body},
+                              {cli::Full(Deg(r.ecliptic.angle1))},
+                              {cli::Full(Deg(r.ecliptic.angle2))},
+                              {cli::Full(Deg(r.equatorial.angle1))},
+                              {cli::Full(Deg(r.equatorial.angle2))},
+                              {cli::Full(double(r.equatorial.distance))},
+                              {cli::Full(Deg(r.horizontal.angle1))},
+                              {cli::Full(Deg(r.horizontal.angle2))}});
+        cli::PrintTable(options, t, cli::QueryOf("ephemeris", state, utc));
         return 0;
     }
-    std::printf("local %s (UTC%s%s), site %s, %s, %s km\n", platform::DateTimeToText(*local).c_str(),
-                zoneMinutes < 0 ? "" : "+", orbit::OffsetText(zoneMinutes).c_str(), platform::FloatToText(site.longitudeDeg).c_str(),
+    std::printf("local %s (UTC%s%s), site %s, %s, %s km\n",
+                platform::DateTimeToText(*local).c_str(), zoneMinutes < 0 ? "" : "+",
+                orbit::OffsetText(zoneMinutes).c_str(),
+                platform::FloatToText(site.longitudeDeg).c_str(),
                 platform::FloatToText(site.latitudeDeg).c_str(),
                 platform::FloatToText(site.altitudeKm).c_str());
     std::printf("%-10s %12s %11s %12s %11s %18s %12s %11s\n", "body", "ecl_lon_deg", "ecl_lat_deg",

@@ -2,6 +2,7 @@
 // kjz.dat from the public source. import FILE: the same from an element file. One line per
 // target; scripts read these lines, so their form stays as it is.
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "cli/Tracking.h"
 #include "netservice/ElementSets.h"
 #include "platform/Files.h"
@@ -21,13 +22,33 @@ std::vector<std::string> ReadElementFile(const std::filesystem::path& file)
     return *lines;
 }
 
-int Report(const cli::GlobalOptions& options, const std::filesystem::path& elementFile,
-           const std::vector<std::string>& list, std::vector<netservice::TargetUpdate> updates)
+// The rows as JSON, headed by the query as the lists have it: the site and zone, the request's
+// time and the elements of the chosen target as they stand after the update.
+void PrintJson(const cli::GlobalOptions& options, const char* command,
+               const std::vector<netservice::TargetUpdate>& updates)
 {
-    const auto saved = netservice::SaveUpdatedElements(
-        list, updates,
-        [](const std::vector<std::string>& l, int k) { return cli::LoadsAsTarget(l, k) ? 1 : -35; },
-        elementFile);
+    using K = cli::FieldKind;
+    cli::Table table;
+    table.fields = {{"name", K::Text},
+                    {"catnr", K::Number},
+                    {"old_epoch", K::Time},
+                    {"new_epoch", K::Time},
+                    {"result", K::Text}};
+    table.offsetColumn = false; // the epochs are UTC
+    for (const auto& t : updates)
+        table.rows.push_back({{t.name},
+                              {std::to_string(t.catnr)},
+                              {t.oldEpoch},
+                              {t.newEpoch},
+                              {netservice::ResultText(t)}});
+    tracking::TrackingState state;
+    cli::PrepareSite(options, state, false);
+    cli::PrintTable(options, table, cli::QueryOf(command, state, netservice::UtcNow()));
+}
+
+void PrintLines(const cli::GlobalOptions& options,
+                const std::vector<netservice::TargetUpdate>& updates)
+{
     if (options.csv) std::printf("name,catnr,old_epoch,new_epoch,result\n");
     for (const auto& t : updates) {
         const std::string result = netservice::ResultText(t);
@@ -40,6 +61,20 @@ int Report(const cli::GlobalOptions& options, const std::filesystem::path& eleme
                         t.oldEpoch.empty() ? "-" : t.oldEpoch.c_str(),
                         t.newEpoch.empty() ? "-" : t.newEpoch.c_str(), result.c_str());
     }
+}
+
+int Report(const cli::GlobalOptions& options, const char* command,
+           const std::filesystem::path& elementFile, const std::vector<std::string>& list,
+           std::vector<netservice::TargetUpdate> updates)
+{
+    const auto saved = netservice::SaveUpdatedElements(
+        list, updates,
+        [](const std::vector<std::string>& l, int k) { return cli::LoadsAsTarget(l, k) ? 1 : -35; },
+        elementFile);
+    if (options.json)
+        PrintJson(options, command, updates);
+    else
+        PrintLines(options, updates);
     if (saved.changed && !saved.saved) {
         std::fprintf(stderr, "tiaoqiong-cli: cannot write %s\n", elementFile.string().c_str());
         return 1;
@@ -62,13 +97,14 @@ int RunUpdate(const cli::GlobalOptions& options, const std::vector<std::string>&
         update.caFile = *v;
     }
     update.force = cli::TakeFlag(args, "--force");
-    if (!args.empty()) throw cli::UsageError("update: unexpected argument \"" + args.front() + "\"");
+    if (!args.empty())
+        throw cli::UsageError("update: unexpected argument \"" + args.front() + "\"");
 
     const std::filesystem::path folder = cli::DataDir(options);
     const auto elementFile = folder / "kjz.dat";
     const auto list = ReadElementFile(elementFile);
     auto updates = netservice::FetchPublicElements(list, folder, update, netservice::UtcNow());
-    return Report(options, elementFile, list, std::move(updates));
+    return Report(options, "update", elementFile, list, std::move(updates));
 }
 
 int RunImport(const cli::GlobalOptions& options, const std::vector<std::string>& args)
@@ -85,7 +121,7 @@ int RunImport(const cli::GlobalOptions& options, const std::vector<std::string>&
     if (updates.empty())
         std::fprintf(stderr, "tiaoqiong-cli: \"%s\" holds no set of a target in kjz.dat\n",
                      args[0].c_str());
-    return Report(options, elementFile, list, std::move(updates));
+    return Report(options, "import", elementFile, list, std::move(updates));
 }
 
 const cli::RegisterCommand regUpdate("update", "update [--url TEMPLATE] [--ca-file FILE] [--force]",

@@ -9,37 +9,35 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 py=/usr/bin/python3 # Debian's, with python3-icalendar
 
-# Xining around the solar transit of 2026-09-21 (UTC+8), in a zone of +5:45 as well.
-for zone in 8 5:45; do
-  common=(--data "$data" --site 101.76792,36.63887,2.3 --site-name 西宁 --zone "$zone"
-          --start "2026/9/20 0:00:00")
-  for list in "passes --all" "transits sun" "transits moon" "nearby sun" "look 2026/9/21 10:59:30.5"; do
-    # shellcheck disable=SC2086
-    "$cli" "${common[@]}" --csv $list > "$work/list.csv"
-    # shellcheck disable=SC2086
-    "$cli" "${common[@]}" --json $list > "$work/list.json"
-    "$py" - "$work/list.csv" "$work/list.json" "$list" "$zone" <<'PY'
-import csv, json, sys
+# JSON against the CSV of the same run: the same rows and fields, empty cells null, flags
+# true/false, numbers as numbers, texts as they are, times in ISO 8601 with their offset
+# (local, but UTC for culm_utc and element epochs), utc_offset only where the CSV has it.
+# Usage: check CSV JSON WHAT ZONE SITE_NAME EPOCH_PREFIX
+check() {
+  "$py" - "$@" <<'PY'
+import csv, json, re, sys
 from datetime import datetime, timedelta
 rows = list(csv.DictReader(open(sys.argv[1], encoding='utf-8')))
 doc = json.load(open(sys.argv[2], encoding='utf-8'))
-what, zone = sys.argv[3], sys.argv[4]
+what, zone, name, epoch = sys.argv[3:7]
 h, _, m = zone.partition(':')
 offset = timedelta(hours=int(h), minutes=int(m or 0))
+utc_fields = {'culm_utc', 'old_epoch', 'new_epoch'}
 q = doc['query']
-assert q['site']['name'] == '西宁' and abs(q['site']['lon_deg'] - 101.76792) < 1e-9, q
+assert q['command'] == what.split()[0], q
+assert q['site']['name'] == name and abs(q['site']['lon_deg'] - 101.76792) < 1e-9, q
 assert q['utc_offset'] == '+%02d:%02d' % (int(h), int(m or 0)), q
 assert datetime.fromisoformat(q['start']).utcoffset() == offset, q
-assert q['element_epoch'].startswith('2026-09-18T'), q
-assert 1 < q['element_age_days'] < 3, q
+assert q['element_epoch'].startswith(epoch) and q['element_epoch'].endswith('+00:00'), q
+age = (datetime.fromisoformat(q['start']) - datetime.fromisoformat(q['element_epoch']))
+assert abs(age.total_seconds() / 86400 - q['element_age_days']) < 1e-3, q
+if what.split()[0] in ('passes', 'transits', 'nearby', 'look', 'ephemeris'):
+    assert 1 < q['element_age_days'] < 3, q
 assert len(doc['rows']) == len(rows), (what, len(doc['rows']), len(rows))
 assert rows or 'moon' in what, what + ': no rows'
 for c, j in zip(rows, doc['rows']):
     assert list(j.keys()) == list(c.keys()), (list(j.keys()), list(c.keys()))
-    assert c['utc_offset'] == j['utc_offset'], (c, j)
     for k, v in c.items():
-        if k == 'utc_offset':
-            continue
         jv = j[k]
         if v == '':
             assert jv is None, (k, jv)
@@ -47,16 +45,72 @@ for c, j in zip(rows, doc['rows']):
             assert jv == (v == '1'), (k, v, jv)
         elif isinstance(jv, (int, float)):
             assert abs(jv - float(v)) < 1e-9, (k, v, jv)
-        else:
+        elif k != 'utc_offset' and re.match(r'\d{4}-\d\d-\d\d \d\d:\d\d:\d\d', v):
             t = datetime.fromisoformat(jv)
-            want = offset if k != 'culm_utc' else timedelta(0)
-            assert t.utcoffset() == want, (k, jv)
+            assert t.utcoffset() == (timedelta(0) if k in utc_fields else offset), (k, jv)
             assert t.replace(tzinfo=None) == datetime.fromisoformat(v), (k, v, jv)
-            if k != 'culm_utc':
+            if k not in utc_fields and 'utc_offset' in c:
                 assert c['utc_offset'] == jv[-6:], (c['utc_offset'], jv)
+        else:
+            assert jv == v, (k, v, jv)
 PY
+}
+
+# Xining around the solar transit of 2026-09-21 (UTC+8), in a zone of +5:45 as well.
+for zone in 8 5:45; do
+  common=(--data "$data" --site 101.76792,36.63887,2.3 --site-name 西宁 --zone "$zone"
+          --start "2026/9/20 0:00:00")
+  for list in "passes --all" "transits sun" "transits moon" "nearby sun" \
+              "look 2026/9/21 10:59:30.5" "ephemeris 2026/9/21 10:59:30"; do
+    # shellcheck disable=SC2086
+    "$cli" "${common[@]}" --csv $list > "$work/list.csv"
+    # shellcheck disable=SC2086
+    "$cli" "${common[@]}" --json $list > "$work/list.json"
+    check "$work/list.csv" "$work/list.json" "$list" "$zone" 西宁 2026-09-18T
   done
 done
+
+# ephemeris takes the site of set.dat and the system zone like every other command.
+mkdir "$work/saved" && cp "$data"/* "$work/saved/"
+"$py" - "$work/saved/set.dat" <<'PY'
+import sys
+lines = open(sys.argv[1], 'rb').read().decode('gbk').split('\r\n')
+lines[0], lines[1], lines[7], lines[11] = '101.76792', '36.63887', '西宁', '2.3'
+open(sys.argv[1], 'wb').write('\r\n'.join(lines).encode('gbk'))
+PY
+TZ=Asia/Kolkata "$cli" --data "$work/saved" --json ephemeris 2026/9/21 10:59:30 > "$work/eph.json"
+"$py" - "$work/eph.json" <<'PY'
+import json, sys
+q = json.load(open(sys.argv[1], encoding='utf-8'))['query']
+assert q['utc_offset'] == '+05:30' and q['start'] == '2026-09-21T10:59:30.000+05:30', q
+site = q['site']
+assert (site['lon_deg'], site['lat_deg'], site['alt_km'], site['name']) == (101.76792, 36.63887, 2.3, '西宁'), q
+PY
+
+# update and import: each run on its own copy of the data files, as both may change them.
+# A CSS set one day newer than the shipped one (its checksum recomputed) is imported; the
+# public source is a closed loopback port, so update fails for each target without network.
+"$py" - "$data/kjz.dat" "$work/newer.tle" <<'PY'
+import sys
+lines = open(sys.argv[1], 'rb').read().decode('gbk').split('\r\n')
+l1, l2 = lines[3], lines[4]
+l1 = l1[:20] + '%03d' % (int(l1[20:23]) + 1) + l1[23:68]
+def checksum(l):
+    return str(sum(int(c) if c.isdigit() else c == '-' for c in l[:68]) % 10)
+open(sys.argv[2], 'w').write('CSS (TIANHE)\n' + l1 + checksum(l1) + '\n' + l2 + '\n')
+PY
+for run in "import $work/newer.tle" "update --url http://127.0.0.1:9/{catnr} --force"; do
+  for form in csv json; do
+    rm -rf "$work/$form" && mkdir "$work/$form" && cp "$data"/* "$work/$form/"
+    # shellcheck disable=SC2086
+    "$cli" --data "$work/$form" --site 101.76792,36.63887,2.3 --site-name 西宁 --zone 5:45 \
+        --$form $run > "$work/out.$form" || true
+  done
+  epoch=2026-09-18T
+  [[ $run == import* ]] && epoch=2026-09-19T
+  check "$work/out.csv" "$work/out.json" "$run" 5:45 西宁 "$epoch"
+done
+grep -q '"result": *"updated"' "$work/out.json" && { echo "FAIL: update reached a closed port" >&2; exit 1; }
 
 # The text list of transits shows hundredths of a second.
 "$cli" --data "$data" --site 101.76792,36.63887,2.3 --zone 8 --start "2026/9/20 0:00:00" \
