@@ -33,11 +33,11 @@ uint16_t NoticeChecksum(std::span<const uint8_t> bytes)
 {
     uint16_t crc = 0;
     for (uint8_t b : bytes) {
-        crc ^= uint16_t(b) << 8;
+        crc = uint16_t(crc ^ (b << 8));
         for (int i = 0; i < 8; ++i)
             crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
     }
-    return crc ^ 0x2010;
+    return uint16_t(crc ^ 0x2010);
 }
 
 std::optional<Plaintext> OpenSignedBlock(std::string_view noticeBuffer, std::string_view openTag,
