@@ -83,28 +83,84 @@ std::vector<std::string> TargetNames(const std::vector<std::string>& list)
     return names;
 }
 
-std::string SiteProblem(const TrackingState& state)
+namespace {
+
+enum class SiteFault { None, Position, Height };
+
+SiteFault FindSiteFault(const TrackingState& state)
 {
     const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
     if (!within(state.siteLongitude, -180.0, 180.0) || !within(state.siteLatitude, -90.0, 90.0))
-        return "the site's longitude must lie in [-180, 180] and its latitude in [-90, 90] degrees";
+        return SiteFault::Position;
     // From the Dead Sea shore to above the highest summits.
-    if (!within(state.siteAltitude, -0.5, 10.0))
+    if (!within(state.siteAltitude, -0.5, 10.0)) return SiteFault::Height;
+    return SiteFault::None;
+}
+
+// Days from the epoch to the start, or 0 when the set is near enough to use.
+double DaysTooFar(const TrackingState& state, const orbit::DateTime& start)
+{
+    const double days = (start - state.tle->Epoch()).TotalDays();
+    return std::fabs(days) <= kMaxElementAgeDays ? 0.0 : days;
+}
+
+std::string EpochDate(const TrackingState& state)
+{
+    const orbit::DateTime epoch = state.tle->Epoch();
+    return std::to_string(epoch.Year()) + "-" + std::to_string(epoch.Month()) + "-" +
+           std::to_string(epoch.Day());
+}
+
+} // namespace
+
+std::string SiteProblem(const TrackingState& state)
+{
+    switch (FindSiteFault(state)) {
+    case SiteFault::Position:
+        return "the site's longitude must lie in [-180, 180] and its latitude in [-90, 90] degrees";
+    case SiteFault::Height:
         return "the site's height must lie between -0.5 and 10 km above the ellipsoid";
+    case SiteFault::None:
+        break;
+    }
+    return {};
+}
+
+std::string SiteProblemMessage(const TrackingState& state)
+{
+    const std::string where = "观测位置(经度 " + platform::FloatToText(state.siteLongitude) +
+                              ",纬度 " + platform::FloatToText(state.siteLatitude) + ",海拔 " +
+                              platform::FloatToText(state.siteAltitude) + " 千米)无效:";
+    const char* fix = "。请点 设置观测位置 重新设置。";
+    switch (FindSiteFault(state)) {
+    case SiteFault::Position:
+        return where + "经度应在 -180 到 180 度之间,纬度应在 -90 到 90 度之间" + fix;
+    case SiteFault::Height:
+        return where + "海拔应在 -0.5 到 10 千米之间" + fix;
+    case SiteFault::None:
+        break;
+    }
     return {};
 }
 
 std::string ElementAgeProblem(const TrackingState& state, const orbit::DateTime& start)
 {
-    const orbit::DateTime epoch = state.tle->Epoch();
-    const double days = (start - epoch).TotalDays();
-    if (std::fabs(days) <= kMaxElementAgeDays) return {};
-    const std::string when = std::to_string(epoch.Year()) + "-" + std::to_string(epoch.Month()) +
-                             "-" + std::to_string(epoch.Day());
-    return "the element set of " + when + " lies " + std::to_string(long(std::fabs(days))) +
-           " days " + (days > 0 ? "before" : "after") +
+    const double days = DaysTooFar(state, start);
+    if (days == 0.0) return {};
+    return "the element set of " + EpochDate(state) + " lies " +
+           std::to_string(long(std::fabs(days))) + " days " + (days > 0 ? "before" : "after") +
            " the search start: too far to predict anything (more than " +
            std::to_string(kMaxElementAgeDays) + " days); fetch a fresh set";
+}
+
+std::string ElementAgeProblemMessage(const TrackingState& state, const orbit::DateTime& start)
+{
+    const double days = DaysTooFar(state, start);
+    if (days == 0.0) return {};
+    return "轨道参数(" + EpochDate(state) + ")" + (days > 0 ? "比现在早 " : "比现在晚 ") +
+           std::to_string(long(std::fabs(days))) + " 天,相差超过 " +
+           std::to_string(kMaxElementAgeDays) +
+           " 天,无法预报。请点 手动刷新 或 导入 新的轨道参数。";
 }
 
 double ApparentMagnitude(double standardMagnitude, double rangeKm)

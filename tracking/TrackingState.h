@@ -79,13 +79,16 @@ std::filesystem::path DataFile(const TrackingState& state, const std::string& na
 std::vector<std::string> TargetNames(const std::vector<std::string>& list);
 
 // Why the site cannot be computed from (a longitude or latitude out of range or not a
-// number, a height far from the ground), or empty when it can.
+// number, a height far from the ground), or empty when it can. The ...Message forms say
+// the same to the window's user, in Chinese.
 std::string SiteProblem(const TrackingState& state);
+std::string SiteProblemMessage(const TrackingState& state);
 // Element sets farther than this from the search start predict nothing useful.
 inline constexpr int kMaxElementAgeDays = 365;
 // Why the element set says nothing about the days from start on (its epoch too far from
 // it), or empty. The state must hold its tracking objects.
 std::string ElementAgeProblem(const TrackingState& state, const orbit::DateTime& start);
+std::string ElementAgeProblemMessage(const TrackingState& state, const orbit::DateTime& start);
 
 // Brightness at a range of d km for a target of standard magnitude m (at 300 km).
 double ApparentMagnitude(double standardMagnitude, double rangeKm);

@@ -574,7 +574,19 @@ bool TMainForm::RebuildTrackingObjects()
 {
     tracking::FreeTrackingObjects(state);
     lastFailure_.clear(); // new elements: their failures are news again
-    return Guarded("build", [this] { tracking::BuildTrackingObjects(state); });
+    // A site off the globe (set.dat edited by hand, say) or elements a year or more from
+    // now give lists without meaning: none are computed, and the user is told why.
+    trackingProblem_ = tracking::SiteProblemMessage(state);
+    if (trackingProblem_.empty()) {
+        if (!Guarded("build", [this] { tracking::BuildTrackingObjects(state); })) return false;
+        trackingProblem_ = tracking::ElementAgeProblemMessage(state, NowUtc());
+        if (trackingProblem_.empty()) return true;
+        tracking::FreeTrackingObjects(state);
+    }
+    ShowStatus(trackingProblem_, netservice::kColourRed);
+    lastFailure_ = trackingProblem_;
+    Message(Q(trackingProblem_));
+    return false;
 }
 
 bool TMainForm::Guarded(const char* what, const std::function<void()>& work)
@@ -584,7 +596,9 @@ bool TMainForm::Guarded(const char* what, const std::function<void()>& work)
         return true;
     } catch (const std::exception& e) {
         // A tick repeats every second; a failure is reported once per element set.
-        const std::string key = std::string(what) + e.what();
+        // Without tracking objects for a known reason, that reason was told already.
+        const std::string key =
+            trackingProblem_.empty() ? std::string(what) + e.what() : trackingProblem_;
         if (key != lastFailure_) {
             lastFailure_ = key;
             Message(QString::fromUtf8(

@@ -262,6 +262,7 @@ private:
     bool downloadRunning_ = false;
     std::vector<std::pair<int, long long>> deferredMessages_;
     std::string lastFailure_;
+    std::string trackingProblem_; // why there are no tracking objects (site, element age)
     std::string altitudeText_;
     TAboutForm* aboutForm_ = nullptr;
     TSjForm* sjForm_ = nullptr;

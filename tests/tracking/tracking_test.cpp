@@ -249,6 +249,7 @@ TEST(Sanity, SiteAndElementAgeAreRefusedWithTheirReason)
         s.siteLatitude = c.lat;
         s.siteAltitude = c.alt;
         EXPECT_EQ(SiteProblem(s).empty(), c.ok) << c.lon << " " << c.lat << " " << c.alt;
+        EXPECT_EQ(SiteProblemMessage(s).empty(), c.ok) << c.lon << " " << c.lat << " " << c.alt;
     }
 
     s.tleLine1 = kLine1; // epoch 2022-10-14 12:00 UTC
@@ -262,4 +263,7 @@ TEST(Sanity, SiteAndElementAgeAreRefusedWithTheirReason)
     EXPECT_NE(late.find("10957 days before"), std::string::npos) << late;
     EXPECT_NE(ElementAgeProblem(s, orbit::DateTime(9999, 12, 31)), "");
     EXPECT_NE(ElementAgeProblem(s, orbit::DateTime(1957, 10, 4)).find("after"), std::string::npos);
+    EXPECT_EQ(ElementAgeProblemMessage(s, epoch.AddDays(364)), "");
+    EXPECT_NE(ElementAgeProblemMessage(s, epoch.AddDays(-366)).find("比现在晚 366 天"),
+              std::string::npos);
 }

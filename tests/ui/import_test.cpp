@@ -221,3 +221,56 @@ TEST_F(ImportTest, ManualRefreshAsksThePublicSourceWithoutADataServer)
     EXPECT_EQ(Status(), "两小时内已向数据源请求过,14:00以后才能再次刷新");
     EXPECT_EQ(server.Requests().size(), 2u);
 }
+
+// A site off the globe in set.dat, or elements more than a year from the clock, once gave
+// lists without meaning: the window says why in Chinese and lists nothing until mended.
+TEST_F(ImportTest, NonsensicalSiteOrFarElementsAreToldAndListNothing)
+{
+    const struct {
+        const char *lon, *lat, *alt;
+    } sites[] = {{"101.76792", "95", "2.3"}, {"1E300", "36.63887", "2.3"},
+                 {"101.76792", "36.63887", "-6378.137"}};
+    for (const auto& site : sites) {
+        SCOPED_TRACE(std::string(site.lon) + " " + site.lat + " " + site.alt);
+        const std::vector<std::string> settings = {site.lon, site.lat, "0", "", "", "0", "1",
+                                                   "西宁", "", "", "", site.alt};
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat", settings, true));
+        messages.clear();
+        Open(2026, 9, 21);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("观测位置(经度 ", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find("请点 设置观测位置 重新设置"), std::string::npos);
+        EXPECT_EQ(Status(), messages[0]);
+        EXPECT_EQ(form->GridRowCount(), 2);
+        EXPECT_EQ(form->GridText(1, 0), "");
+        form->SpeedButton1Click(); // a transit list, asked for: still nothing, no second message
+        EXPECT_EQ(form->GridText(1, 0), "");
+        EXPECT_EQ(messages.size(), 1u);
+        form.reset();
+    }
+
+    // Elements of 2026-05-23 a year and more before the clock; a fresh set mends it.
+    ASSERT_TRUE(platform::WriteLinesAtomic(
+        app / "set.dat",
+        {"101.76792", "36.63887", "0", "", "", "0", "1", "西宁", "", "", "", "2.3"}, true));
+    messages.clear();
+    Open(2027, 6, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "轨道参数(2026-5-23)比现在早 373 天,相差超过 365 天,无法预报。"
+                           "请点 手动刷新 或 导入 新的轨道参数。");
+    EXPECT_EQ(form->GridText(1, 0), "");
+    auto lines = Stored();
+    lines[3] = "1 48274U 21035A   27150.44047304  .00029586  00000+0  35725-3 0  9990";
+    lines[3][68] = '0';
+    int sum = 0;
+    for (size_t i = 0; i < 68; ++i)
+        sum += std::isdigit(static_cast<unsigned char>(lines[3][i])) ? lines[3][i] - '0'
+                                                                     : lines[3][i] == '-';
+    lines[3][68] = char('0' + sum % 10);
+    const fs::path fresh = root / "fresh.tle";
+    ASSERT_TRUE(platform::WriteLinesAtomic(fresh, {lines[3], lines[4]}, false));
+    chosen = QString::fromStdString(fresh.string());
+    form->Button16->click();
+    ASSERT_TRUE(WaitFor([&] { return form->GridText(1, 0) != ""; }));
+    EXPECT_EQ(messages.size(), 1u);
+}
