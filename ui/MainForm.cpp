@@ -204,6 +204,7 @@ void TMainForm::BuildControls()
         StringGrid1->setColumnWidth(c, widths[c]);
         StringGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
     }
+    BuildCalendarMenu();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

@@ -19,6 +19,7 @@
 #include "lists/EventCells.h"
 #include "netservice/ElementDownload.h"
 #include "platform/Bitmap32.h"
+#include "platform/Calendar.h"
 #include "predict/CentreLine.h"
 #include "predict/Events.h"
 #include "tracking/TrackingState.h"
@@ -31,6 +32,7 @@ class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class QTimer;
@@ -153,6 +155,10 @@ public:
     bool ImportElementFile(const QString& path);
     void ShowElementAge();
     void ShowUpgradeNotice();
+    // Calendar files of the list (MainFormCalendar.cpp): the grid's context menu for grid
+    // row r (0: outside the rows), and the saving of row r's event or (0) the whole list.
+    QMenu* CalendarMenu(int gridRow);
+    bool SaveCalendar(int gridRow);
     void ApplyServerBlock();
 
     // Grid text with row 0 the header, as the list's row numbers count.
@@ -251,6 +257,8 @@ private:
     std::string NoticeModulus() const;
 
     void BuildImportControls();
+    void BuildCalendarMenu();
+    std::vector<platform::CalendarEvent> CalendarEvents() const;
     void ApplyElementUpdates(std::vector<netservice::TargetUpdate> updates);
 
     MainFormEnvironment env_;

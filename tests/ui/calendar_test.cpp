@@ -1,0 +1,173 @@
+// Calendar files from the window's list: the grid's context menu saves a row's event or the
+// whole list, read back by a real iCalendar parser. Headless on Qt's offscreen platform.
+#include "platform/Files.h"
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "ui_calendar_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { delete QApplication::instance(); }
+};
+[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The UIDs of the events of a calendar file, as Debian's python3-icalendar reads them.
+std::vector<std::string> ParsedUids(const fs::path& file)
+{
+    const std::string command =
+        "/usr/bin/python3 -c \"import icalendar,sys; c = icalendar.Calendar.from_ical("
+        "open(sys.argv[1], 'rb').read()); [print(e['UID']) for e in c.walk('VEVENT')]\" '" +
+        file.string() + "'";
+    std::vector<std::string> uids;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return uids;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string uid = line;
+        while (!uid.empty() && (uid.back() == '\n' || uid.back() == '\r')) uid.pop_back();
+        uids.push_back(uid);
+    }
+    if (::pclose(pipe) != 0) uids.insert(uids.begin(), "parser failed");
+    return uids;
+}
+
+class CalendarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ::setenv("TZ", "Asia/Shanghai", 1);
+        ::tzset();
+        root = fs::path(::testing::TempDir()) / ("tq_calendar_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        app = root / "app";
+        fs::create_directories(app);
+        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
+            fs::copy_file(entry.path(), app / entry.path().filename());
+        const std::vector<std::string> settings = {"101.76792", "36.63887", "0", "", "", "0",
+                                                   "1",         "西宁",     "",  "", "", "2.3"};
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat", settings, true));
+
+        ui::MainFormEnvironment env;
+        env.appFolder = app;
+        env.documentsFolder = QString::fromStdString((root / "docs").string());
+        env.showMessage = [](const QString&) {};
+        env.openUrl = [](const QUrl&) { return true; };
+        env.showTip = [](const std::string&) {};
+        env.fetchNotice = [] { return netservice::NoticeFetchResult{-2, {}}; };
+        // 2026-09-20 12:00 at UTC+8, the day before the solar transit at Xining.
+        env.now = [] { return orbit::DateTime(2026, 9, 20, 4, 0, 0); };
+        env.saveFile = [this](const QString& suggested) {
+            suggestedNames.push_back(suggested.toStdString());
+            return answer;
+        };
+        form = std::make_unique<ui::TMainForm>(env);
+        ASSERT_FALSE(form->ExitRequested());
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->Timer1->isActive(); }));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fs::remove_all(root);
+    }
+    std::string Status() const { return form->Label12->text().toStdString(); }
+
+    fs::path root, app;
+    QString answer; // what the save dialog answers; empty = cancelled
+    std::vector<std::string> suggestedNames;
+    std::unique_ptr<ui::TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(CalendarTest, RowAndWholeListAreSavedAsCalendarsThatParse)
+{
+    form->SpeedButton1Click(); // solar transits
+    ASSERT_TRUE(WaitFor([&] { return form->GridText(1, 0) != ""; }));
+    const int events = form->GridRowCount() - 2; // less the header and the closing row
+    ASSERT_GE(events, 1);
+
+    // On an event row both items; on the closing row only the whole list.
+    std::unique_ptr<QMenu> onRow(form->CalendarMenu(1));
+    std::unique_ptr<QMenu> onClosing(form->CalendarMenu(events + 1));
+    ASSERT_EQ(onRow->actions().size(), 2);
+    EXPECT_TRUE(onRow->actions()[0]->isEnabled());
+    EXPECT_TRUE(onRow->actions()[1]->isEnabled());
+    EXPECT_FALSE(onClosing->actions()[0]->isEnabled());
+    EXPECT_TRUE(onClosing->actions()[1]->isEnabled());
+
+    // Cancelled: nothing written.
+    onRow->actions()[0]->trigger();
+    ASSERT_EQ(suggestedNames.size(), 1u);
+    EXPECT_FALSE(fs::exists(root / "row.ics"));
+
+    // The row: the station's solar transit of 2026-09-21 10:59 (UTC+8), one event, ".ics"
+    // added to a name given without it.
+    answer = QString::fromStdString((root / "row").string());
+    onRow->actions()[0]->trigger();
+    ASSERT_EQ(suggestedNames.size(), 2u);
+    EXPECT_EQ(suggestedNames[1], "中国空间站_凌日_2026-09-21_1059.ics");
+    const auto row = ParsedUids(root / "row.ics");
+    ASSERT_EQ(row.size(), 1u) << (row.empty() ? "" : row[0]);
+    EXPECT_EQ(row[0], "sun-48274-20260921T0259@tiaoqiong");
+    EXPECT_NE(Status().find("已存入日历(1 个事件)"), std::string::npos) << Status();
+
+    // The whole list: every event, the row's among them; a name cleaned of what no file
+    // system takes.
+    answer = QString::fromStdString((root / "list.ics").string());
+    onClosing->actions()[1]->trigger();
+    EXPECT_EQ(suggestedNames.back(), "中国空间站_凌日列表_2026-09-21.ics");
+    const auto all = ParsedUids(root / "list.ics");
+    ASSERT_EQ(int(all.size()), events);
+    EXPECT_EQ(all[0], row[0]);
+    for (const std::string& name : suggestedNames)
+        EXPECT_FALSE(std::regex_search(name, std::regex(R"([\\/:*?"<>|])"))) << name;
+
+    // A list without events offers nothing.
+    form->SpeedButton2Click(); // lunar transits: none in these ten days
+    ASSERT_EQ(form->session.List(), view::ListKind::LunarTransits);
+    ASSERT_TRUE(form->session.Rows().transits.empty());
+    std::unique_ptr<QMenu> empty(form->CalendarMenu(1));
+    EXPECT_FALSE(empty->actions()[0]->isEnabled());
+    EXPECT_FALSE(empty->actions()[1]->isEnabled());
+}
