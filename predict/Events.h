@@ -6,6 +6,7 @@
 
 #include "orbit/DateTime.h"
 
+#include <limits>
 #include <vector>
 
 namespace predict {
@@ -21,6 +22,10 @@ inline bool IsSet(const orbit::DateTime& t)
     return t.Ticks() != 0;
 }
 
+// A number that is not known: not yet computed (AddChaserNumbers fills them after a
+// search), not applicable, or past what the element set's age allows.
+inline constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
 // A pass of the station over the site.
 struct PassEvent {
     orbit::DateTime rise, set;        // horizon crossings
@@ -35,6 +40,23 @@ struct PassEvent {
     double peakElevation = 0;
     double peakRangeKm = 0;    // station's distance at the peak
     bool visible = false;      // a naked-eye pass
+
+    // Where to look: the station's azimuth (degrees from north through east) at rise,
+    // culmination and set, and at the ends of the visible part when it has one.
+    double riseAzimuthDeg = kUnknown;
+    double culminationAzimuthDeg = kUnknown;
+    double setAzimuthDeg = kUnknown;
+    double visibleStartAzimuthDeg = kUnknown;
+    double visibleEndAzimuthDeg = kUnknown;
+};
+
+// What a transit chaser reads first about a transit or a crossing: how sure its time and
+// centre line are (about 95% bounds from the element set's age, unknown past 7 days) and
+// how wide the ground strip is from which the station touches the disc at all.
+struct ChaserBounds {
+    double timeUncertaintyS = kUnknown;
+    double lineUncertaintyKm = kUnknown; // the centre line, across its direction
+    double widthKm = kUnknown;           // unknown when the strip could not be traced
 };
 
 // The station crossing the disc of the Sun or the Moon, seen from the site.
@@ -46,6 +68,10 @@ struct TransitEvent {
     double endElevation = 0;           // the station's, at the exit
     double startRangeKm = 0;           // the station's distance at the entry
     bool night = false;                // lunar: the Sun below the site's horizon at the middle
+
+    ChaserBounds chaser;
+    double offsetKm = kUnknown;         // from the site across to the centre line
+    double offsetAzimuthDeg = kUnknown; // the way from the site to the centre line
 };
 
 // A transit whose centre line passes near the site: the traced point nearest to it.
@@ -58,6 +84,9 @@ struct NearbyCrossing {
     double slantRangeKm = 0;       // from the point to the station
     double groundDistanceKm = 0;   // from the site to the point
     bool night = false;            // lunar: the Sun below the point's horizon
+
+    ChaserBounds chaser;           // at the point
+    double bearingDeg = kUnknown;  // from the site to the point, degrees from north
 
     // The stretch a replay of the crossing shows.
     orbit::DateTime ReplayStart() const { return time - orbit::Duration(12 * orbit::TicksPerSecond); }
