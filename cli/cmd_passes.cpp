@@ -3,6 +3,7 @@
 #include "cli/Tracking.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
 #include "predict/PassSearch.h"
 #include "tracking/TrackingState.h"
 
@@ -21,7 +22,8 @@ int RunPasses(const cli::GlobalOptions& options, const std::vector<std::string>&
     const bool onlyVisible = all ? false : state.onlyVisible;
     auto c = predict::ContextOf(state);
     const orbit::DateTime start = cli::StartTime(options, state);
-    const predict::PassList list = predict::PassSearch(c, start, predict::kSearchDays, onlyVisible);
+    predict::PassList list = predict::PassSearch(c, start, predict::kSearchDays, onlyVisible);
+    predict::AddChaserNumbers(c, list);
     if (!options.csv && !options.json) {
         cli::PrintGrid(lists::PassListCells(c, state.zone, list, onlyVisible));
         return 0;

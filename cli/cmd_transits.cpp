@@ -3,6 +3,7 @@
 #include "cli/ListTables.h"
 #include "cli/Tracking.h"
 #include "platform/Host.h"
+#include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "predict/TransitSearch.h"
 
@@ -30,7 +31,8 @@ int RunTransits(const cli::GlobalOptions& options, const std::vector<std::string
     cli::PrepareTracking(options, state);
     auto c = predict::ContextOf(state);
     const orbit::DateTime start = cli::StartTime(options, state);
-    const predict::TransitList list = predict::TransitSearch(c, body, start, predict::kSearchDays);
+    predict::TransitList list = predict::TransitSearch(c, body, start, predict::kSearchDays);
+    predict::AddChaserNumbers(c, list);
     if (!options.csv && !options.json) {
         // The window's list with whole seconds, here to the hundredth the search gives.
         lists::Grid grid = lists::TransitListCells(c, state.zone, body, list);
@@ -97,8 +99,9 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
     predict::CentreLine line;
     TerminalProgress progress;
     const orbit::DateTime start = cli::StartTime(options, state);
-    const predict::NearbyList list =
+    predict::NearbyList list =
         predict::NearbyTransits(c, body, start, predict::kSearchDays, radius, line, progress);
+    predict::AddChaserNumbers(c, list);
     if (!options.csv && !options.json) {
         cli::PrintGrid(lists::NearbyListCells(c, state.zone, body, list));
         return 0;

@@ -17,12 +17,40 @@ check() {
   "$py" - "$@" <<'PY'
 import csv, json, re, sys
 from datetime import datetime, timedelta
-rows = list(csv.DictReader(open(sys.argv[1], encoding='utf-8')))
+reader = csv.DictReader(open(sys.argv[1], encoding='utf-8'))
+rows = list(reader)
 doc = json.load(open(sys.argv[2], encoding='utf-8'))
 what, zone, name, epoch = sys.argv[3:7]
 h, _, m = zone.partition(':')
 offset = timedelta(hours=int(h), minutes=int(m or 0))
 utc_fields = {'culm_utc', 'old_epoch', 'new_epoch'}
+# The chaser's columns come after the older ones, under exactly these names.
+added = {'transits': ['time_unc_s', 'line_unc_km', 'width_km', 'offset_km', 'offset_dir'],
+         'nearby': ['time_unc_s', 'line_unc_km', 'width_km', 'bearing_deg'],
+         'passes': ['rise_az_deg', 'culm_az_deg', 'set_az_deg', 'vis_start_az_deg',
+                    'vis_end_az_deg']}.get(what.split()[0], [])
+if added:
+    assert reader.fieldnames[-len(added) - 1:] == added + ['utc_offset'], reader.fieldnames
+compass = {'北', '东北偏北', '东北', '东北偏东', '东', '东南偏东', '东南', '东南偏南',
+           '南', '西南偏南', '西南', '西南偏西', '西', '西北偏西', '西北', '西北偏北'}
+for c in rows:
+    if 'width_km' in c:
+        # The strip is kilometres wide; the bounds are known only while the elements are
+        # under a week old (the epoch is 18 September, 07:08 UTC).
+        assert 1 < float(c['width_km']) < 100, c
+        t = datetime.fromisoformat(c.get('mid') or c['time']) - offset
+        if t < datetime(2026, 9, 25, 7, 8):
+            assert 0 < float(c['time_unc_s']) < 60 and 0 < float(c['line_unc_km']) < 30, c
+        elif t > datetime(2026, 9, 25, 7, 10):
+            assert c['time_unc_s'] == c['line_unc_km'] == '', c
+    if 'offset_dir' in c:
+        assert c['offset_dir'] in compass and float(c['offset_km']) >= 0, c
+    if 'bearing_deg' in c:
+        assert 0 <= float(c['bearing_deg']) < 360, c
+    if 'rise_az_deg' in c:
+        for k in ('rise_az_deg', 'culm_az_deg', 'set_az_deg'):
+            assert 0 <= float(c[k]) < 360, c
+        assert (c['vis_start_az_deg'] == '') == (c['vis_start'] == ''), c
 q = doc['query']
 assert q['command'] == what.split()[0], q
 assert q['site']['name'] == name and abs(q['site']['lon_deg'] - 101.76792) < 1e-9, q
