@@ -11,6 +11,8 @@
 #include "platform/FrameworkDate.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
+#include "predict/TransitStrip.h"
 
 namespace charts {
 namespace {
@@ -34,6 +36,12 @@ std::string ShortDuration(double days)
     return platform::FloatToText((s * 1000 + ms) / 1000.0);
 }
 
+// A line only when there is something to say (numbers not computed give no text).
+void AddLine(std::vector<PictureLine>& lines, const std::string& text)
+{
+    if (!text.empty()) lines.push_back({text});
+}
+
 void PassDetails(std::vector<PictureLine>& lines, const predict::PassEvent& r, bool visibleFlag,
                  double day, const ChartState& state)
 {
@@ -42,6 +50,7 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::PassEvent& r, b
     if (!visibleFlag) {
         lines.push_back({"过境时间:" + platform::DateTimeToText(state.Local(r.rise)) + "-" +
                          platform::DateTimeToText(state.Local(r.set)) + " 不可见"});
+        AddLine(lines, predict::PassDirectionText(r));
         return;
     }
     const double m =
@@ -59,6 +68,7 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::PassEvent& r, b
         {"可见范围:" + PictureTimeText(start - day) + "-" +
              PictureTimeText(state.Local(r.shownEnd) - day),
          kBlack, peak});
+    AddLine(lines, predict::PassDirectionText(r));
     if (!r.visible) return;
     // The Sun as the chart last placed it.
     const Body& sun = state.sky.bodies[0];
@@ -127,6 +137,12 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
     if (nearby) {
         out.details.push_back({"最近中心点经纬度:" + platform::FloatToText(nearbyRow->longitudeDeg) +
                                "," + platform::FloatToText(nearbyRow->latitudeDeg)});
+        if (std::isfinite(nearbyRow->bearingDeg))
+            out.details.push_back(
+                {"最近中心点方位:" +
+                 predict::DirectionDistanceText(nearbyRow->bearingDeg / kDegPerRad,
+                                                nearbyRow->groundDistanceKm)});
+        AddLine(out.details, predict::UncertaintyText(nearbyRow->chaser));
         if (nearbyRow->groundDistanceKm > kTooFarKm)
             out.details.push_back({"距离太远,不推荐。建议等有更近的再拍摄。"});
     } else if (pass) {
@@ -136,6 +152,8 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
         out.details.push_back({"观测点位置:" + ts.siteCity + " 位置需要精确到100米"});
         out.details.push_back({TransitTimeLine(solar, state.Local(transitRow->start),
                                                state.Local(transitRow->end))});
+        AddLine(out.details, predict::UncertaintyText(transitRow->chaser));
+        AddLine(out.details, predict::SiteOffsetText(*transitRow));
         if (!solar && !transitRow->night) out.details.push_back({"发生在白天,拍摄难度大"});
         out.details.push_back(
             {"如果空间站轨迹没有从中心经过,建议点左边列表中 点此查询附近凌日", kBlue});

@@ -157,7 +157,7 @@ size_t DisplayWidth(const std::string& s)
 
 void PrintGrid(const lists::Grid& grid)
 {
-    std::array<size_t, 6> widths{};
+    std::array<size_t, lists::kGridColumns> widths{};
     for (const auto& row : grid)
         for (size_t c = 0; c < row.size(); ++c)
             widths[c] = std::max(widths[c], DisplayWidth(row[c]));

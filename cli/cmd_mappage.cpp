@@ -6,6 +6,7 @@
 #include "mappages/TransitMap.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "tracking/TrackingState.h"
 
@@ -77,14 +78,17 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
         return Report(*result, *out, "fewer than 3 points were traced");
     }
 
-    const predict::NearbyList list = predict::NearbyTransits(
+    predict::NearbyList list = predict::NearbyTransits(
         c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm, line, progress);
+    predict::AddChaserNumbers(c, list);
     if (size_t(row) > list.size())
         throw cli::UsageError("no row " + std::to_string(row) + ": the nearby list has " +
                               std::to_string(list.size()) + " crossing(s)");
     // The crossing's nearest point names the crossing.
-    const double time = platform::UtcToLocal(list[size_t(row - 1)].time, state.zone);
-    const auto result = mappages::WriteCrossingMap(line, time, *out, settings);
+    const predict::NearbyCrossing& crossing = list[size_t(row - 1)];
+    const double time = platform::UtcToLocal(crossing.time, state.zone);
+    const auto result =
+        mappages::WriteCrossingMap(line, time, *out, settings, mappages::BandsOf(crossing.chaser));
     return Report(result, *out, "fewer than 3 points were traced");
 }
 

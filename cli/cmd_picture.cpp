@@ -7,6 +7,7 @@
 #include "platform/FrameworkDate.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "predict/PassSearch.h"
 #include "predict/TransitSearch.h"
@@ -113,6 +114,7 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
             break;
         }
         }
+        predict::AddChaserNumbers(c, lists);
         const size_t count = chart.listKind == charts::ListKind::Passes ? lists.passes.size()
                              : chart.NearbyList()                        ? lists.nearby.size()
                                                                          : lists.transits.size();

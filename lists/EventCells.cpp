@@ -3,6 +3,7 @@
 #include "astro/Ephemeris.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
 #include "tracking/TrackingState.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ Grid PassListCells(const predict::SearchContext& c, const orbit::Zone& zone,
                    const predict::PassList& list, bool onlyVisible)
 {
     Grid grid;
-    grid.push_back({"日期", "时间", "最大仰角", "最大可见仰角", "星等", ""});
+    grid.push_back({"日期", "时间", "最大仰角", "最大可见仰角", "星等", "", "方向"});
     int previousDay = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         const predict::PassEvent& r = list[i];
@@ -93,6 +94,7 @@ Grid PassListCells(const predict::SearchContext& c, const orbit::Zone& zone,
         } else {
             row[4] = "不可见";
         }
+        row[6] = predict::PassDirectionText(r);
         grid.push_back(row);
     }
     return grid;
@@ -102,7 +104,7 @@ Grid TransitListCells(const predict::SearchContext& c, const orbit::Zone& zone, 
                       const predict::TransitList& list)
 {
     Grid grid;
-    grid.push_back({"日期", "时间", "仰角", "视大小", "", ""});
+    grid.push_back({"日期", "时间", "仰角", "视大小", "", "", "本地位置与误差"});
     int previousDay = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         const predict::TransitEvent& r = list[i];
@@ -111,6 +113,7 @@ Grid TransitListCells(const predict::SearchContext& c, const orbit::Zone& zone, 
         row[1] = SpanCell(zone, r.middle, r.start, r.end);
         row[2] = DegreesCell(r.endElevation);
         row[3] = ApparentSizeCell(c.targetSize, r.startRangeKm);
+        row[6] = predict::ChaserText(r);
         grid.push_back(row);
     }
     grid.push_back(
@@ -123,7 +126,7 @@ Grid NearbyListCells(const predict::SearchContext& c, const orbit::Zone& zone, T
                      const predict::NearbyList& list)
 {
     Grid grid;
-    grid.push_back({"日期", "时间", "仰角", "视大小", "距离本地", ""});
+    grid.push_back({"日期", "时间", "仰角", "视大小", "距离本地", "", "方位与误差"});
     for (const predict::NearbyCrossing& r : list) {
         const double local = LocalValue(zone, r.time);
         GridRow row;
@@ -137,6 +140,7 @@ Grid NearbyListCells(const predict::SearchContext& c, const orbit::Zone& zone, T
         row[4] = std::to_string(distance) + "km";
         if (altitude >= 30 && distance <= 50 && (body == TransitBody::Sun || r.night))
             row[5] = "推荐";
+        row[6] = predict::ChaserText(r);
         grid.push_back(row);
     }
     grid.push_back(

@@ -13,8 +13,10 @@
 
 namespace lists {
 
-// Six columns; row 0 is the header.
-using GridRow = std::array<std::string, 6>;
+// Seven columns; row 0 is the header. The last one holds what a chaser reads first: the
+// pass's directions, or where the centre line lies and how sure and wide it is.
+inline constexpr size_t kGridColumns = 7;
+using GridRow = std::array<std::string, kGridColumns>;
 using Grid = std::vector<GridRow>;
 
 // The local date value (days since 1899-12-30) of a UTC instant; 0 for an unset one.

@@ -447,6 +447,14 @@ std::string OverviewTitle(TransitKind kind, double searchStart)
            platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", searchStart) + " 起";
 }
 
+PathBands BandsOf(const predict::ChaserBounds& numbers)
+{
+    const auto tenth = [](double km) {
+        return std::isfinite(km) && km > 0 ? std::max(0.1, std::round(km * 10.0) / 10.0) : 0.0;
+    };
+    return {tenth(0.5 * numbers.widthKm), tenth(numbers.lineUncertaintyKm)};
+}
+
 PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
                             const std::filesystem::path& path, const PageSettings& settings,
                             const PathBands& bands)

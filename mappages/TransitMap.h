@@ -13,6 +13,7 @@
 
 #include "orbit/Zone.h"
 #include "predict/CentreLine.h"
+#include "predict/Events.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -45,6 +46,10 @@ struct PathBands {
     double pathHalfWidthKm = 0;        // ground from which the transit is seen at all
     double uncertaintyHalfWidthKm = 0; // how far the line itself may lie off
 };
+
+// A crossing's bands from its numbers: half the strip's width and the line's uncertainty,
+// to 0.1 km as the legend shows them; an unknown number draws no band.
+PathBands BandsOf(const predict::ChaserBounds& numbers);
 
 struct PageSettings {
     MapSite site;

@@ -185,7 +185,7 @@ void TMainForm::BuildControls()
     for (QToolButton* b : {SpeedButton3, SpeedButton1, SpeedButton2}) group->addButton(b);
     SpeedButton3->setChecked(true);
 
-    StringGrid1 = new QTableWidget(1, 6, this);
+    StringGrid1 = new QTableWidget(1, int(lists::kGridColumns), this);
     StringGrid1->setObjectName("StringGrid1");
     StringGrid1->setGeometry(0, 464, 745, 257);
     StringGrid1->verticalHeader()->hide();
@@ -199,8 +199,9 @@ void TMainForm::BuildControls()
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StringGrid1->setWordWrap(false);
-    const int widths[6] = {85, 276, 94, 95, 85, 64};
-    for (int c = 0; c < 6; ++c) {
+    // The last column (the chaser's line) is as wide as its longest text; the grid scrolls.
+    const int widths[lists::kGridColumns] = {85, 276, 94, 95, 85, 64, 120};
+    for (int c = 0; c < int(lists::kGridColumns); ++c) {
         StringGrid1->setColumnWidth(c, widths[c]);
         StringGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
     }
@@ -656,15 +657,21 @@ void TMainForm::FillGrid(const lists::Grid& grid)
 {
     StringGrid1->clearContents();
     StringGrid1->setRowCount(std::max<int>(1, int(grid.size()) - 1));
+    constexpr int kLast = int(lists::kGridColumns) - 1;
     for (size_t r = 0; r < grid.size(); ++r) {
-        for (int c = 0; c < 6; ++c) {
+        // The chaser's line also shows over the whole row, for when it is scrolled away.
+        const QString tip = r == 0 ? QString() : Q(grid[r][size_t(kLast)]);
+        for (int c = 0; c <= kLast; ++c) {
             auto* item = new QTableWidgetItem(Q(grid[r][size_t(c)]));
-            if (r == 0)
+            if (r == 0) {
                 StringGrid1->setHorizontalHeaderItem(c, item);
-            else
+            } else {
+                item->setToolTip(tip);
                 StringGrid1->setItem(int(r) - 1, c, item);
+            }
         }
     }
+    StringGrid1->resizeColumnToContents(kLast);
 }
 
 } // namespace ui

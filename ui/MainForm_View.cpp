@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "predict/PassSearch.h"
 #include "predict/TransitSearch.h"
@@ -217,6 +218,7 @@ void TMainForm::SearchList(view::ListKind kind)
         auto c = predict::ContextOf(state);
         if (kind == view::ListKind::Passes) {
             rows.passes = predict::PassSearch(c, start, predict::kSearchDays, state.onlyVisible);
+            predict::AddChaserNumbers(c, rows.passes);
             grid = lists::PassListCells(c, state.zone, rows.passes, state.onlyVisible);
         } else if (view::IsNearby(kind)) {
             RunWithProgress([&](predict::Progress& progress) {
@@ -224,9 +226,11 @@ void TMainForm::SearchList(view::ListKind kind)
                     predict::NearbyTransits(c, body, start, predict::kSearchDays,
                                             predict::kNearbyRadiusKm, centreLine, progress);
             });
+            predict::AddChaserNumbers(c, rows.nearby);
             grid = lists::NearbyListCells(c, state.zone, body, rows.nearby);
         } else {
             rows.transits = predict::TransitSearch(c, body, start, predict::kSearchDays);
+            predict::AddChaserNumbers(c, rows.transits);
             grid = lists::TransitListCells(c, state.zone, body, rows.transits);
         }
     });
@@ -299,7 +303,8 @@ void TMainForm::RowSelected(int r)
 // The page of a nearby crossing's path on the map, which a press on the picture opens.
 void TMainForm::WriteCrossingPage(int index, bool solar)
 {
-    const double time = LocalValue(session.Rows().nearby[size_t(index)].time);
+    const predict::NearbyCrossing& crossing = session.Rows().nearby[size_t(index)];
+    const double time = LocalValue(crossing.time);
     const auto kind = solar ? mappages::TransitKind::Solar : mappages::TransitKind::Lunar;
     const std::string path =
         mappages::MapPagePath(DocumentsFolder().toStdString(), chart->targetName, kind, time);
@@ -309,7 +314,8 @@ void TMainForm::WriteCrossingPage(int index, bool solar)
     settings.webAddress = TQ_WEB_ADDRESS;
     const auto problems = mappages::ApplyMapSettingsFile(state.appFolder, settings.tiles);
     const auto result =
-        mappages::WriteCrossingMap(centreLine, time, mappages::PathFromUtf8(path), settings);
+        mappages::WriteCrossingMap(centreLine, time, mappages::PathFromUtf8(path), settings,
+                                   mappages::BandsOf(crossing.chaser));
     if (result == mappages::PageResult::SaveFailed)
         Message(QString::fromUtf8(mappages::kSaveFailedMessage) + "\n" +
                 QString::fromStdString(path));

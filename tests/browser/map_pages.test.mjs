@@ -23,6 +23,7 @@ const need = (name) => {
 
 let puppeteer;
 let browser;
+const crossingBands = {};
 let server;
 let tileRequests = 0;
 let work;
@@ -70,6 +71,11 @@ before(async () => {
   pages.crossing = path.join(work, 'crossing.htm');
   pages.overview = path.join(work, 'overview.htm');
   cli('map-page', 'sun', '--row', '1', '--out', pages.crossing);
+  // The crossing's width and line uncertainty as the nearby list gives them.
+  const [head, first] = cli('--csv', 'nearby', 'sun').trim().split('\n');
+  const cell = (name) => Number(first.split(',')[head.split(',').indexOf(name)]);
+  crossingBands.path = Math.round(cell('width_km') / 2 * 10) / 10;
+  crossingBands.uncertainty = Math.round(cell('line_unc_km') * 10) / 10;
   cli('map-page', 'sun', '--overview', '--out', pages.overview);
   execFileSync(need('TQ_FIXTURE_WRITER'), [tileUrl, work]);
   pages.bands = path.join(work, 'bands.htm');
@@ -210,6 +216,13 @@ test('crossing page from map-page: line, labels, notice, click, copy', async () 
     return at;
   });
   assert.deepEqual([site.lng, site.lat], [101.76792, 36.63887]);
+  // The strip's width and the line's uncertainty as bands, with the list's numbers.
+  assert.equal(data.pathHalfWidthKm, crossingBands.path);
+  assert.equal(data.uncertaintyHalfWidthKm, crossingBands.uncertainty);
+  assert.ok(crossingBands.path > 1 && crossingBands.uncertainty > 0.1, JSON.stringify(crossingBands));
+  assert.equal(await page.evaluate(() => window.tqBands.length), 2);
+  const legend = await page.$eval('.tq-legend', (e) => e.textContent);
+  assert.ok(legend.includes(`${crossingBands.path} km`) && legend.includes(`${crossingBands.uncertainty} km`), legend);
   await fitAndShoot(page, 'crossing');
   assert.deepEqual(errors, []);
   await page.close();
