@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cmath>
 
 #include "buildconfig.h"
 #include "charts/ForecastPicture.h"
@@ -32,6 +34,7 @@
 #include "platform/FrameworkDate.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
+#include "tracking/NearbyRadius.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
 #include "ui/Messages.h"
@@ -177,6 +180,7 @@ void TMainForm::BuildControls()
     CheckBox1->setFont(checkFont);
     CheckBox1->setGeometry(320, 440, 113, 17);
     CheckBox1->setChecked(true);
+    BuildRadiusControls();
     speedButton(SpeedButton3, "SpeedButton3", 552, "过境");
     speedButton(SpeedButton1, "SpeedButton1", 616, "凌日");
     speedButton(SpeedButton2, "SpeedButton2", 680, "凌月");
@@ -288,6 +292,11 @@ bool TMainForm::FormCreate()
     // The boxes are set without their click handlers, so loading neither saves nor recomputes.
     CheckBox2->setChecked(state.autoUpdate);
     CheckBox1->setChecked(state.onlyVisible);
+    nearbyRadiusKm_ = tracking::LoadNearbyRadius(state.appFolder);
+    {
+        const QSignalBlocker block(SpinEdit1);
+        SpinEdit1->setValue(int(std::lround(nearbyRadiusKm_)));
+    }
     if (!env_.dataHost.empty()) {
         state.dataHost = env_.dataHost;
         state.requestLine = netservice::DefaultRequestLine(env_.dataHost);

@@ -34,6 +34,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTimer;
 class QToolButton;
@@ -171,6 +172,8 @@ public:
     QPushButton *Button8, *Button10, *Button11, *Button12, *Button13, *Button14;
     QPushButton* Button16 = nullptr; // 导入
     QLabel* Label16 = nullptr;       // age of the elements beside their date
+    QLabel* Label17 = nullptr;       // caption of the nearby radius
+    QSpinBox* SpinEdit1 = nullptr;   // radius of the nearby search, km
     QLineEdit* Edit1;
     QComboBox* ComboBox1;
     QCheckBox *CheckBox1, *CheckBox2;
@@ -259,6 +262,11 @@ private:
     void BuildImportControls();
     void BuildCalendarMenu();
     std::vector<platform::CalendarEvent> CalendarEvents() const;
+    // The nearby radius beside the list's caption; a change is kept in its file and, once
+    // the user stops changing it, searches a nearby list on show again.
+    void BuildRadiusControls();
+    void NearbyRadiusChanged(int km);
+    void NearbyRadiusSettled();
     void ApplyElementUpdates(std::vector<netservice::TargetUpdate> updates);
 
     MainFormEnvironment env_;
@@ -267,6 +275,9 @@ private:
     int exitCode_ = 0;
     bool firstActivation_ = true;
     bool searchRunning_ = false;
+    double nearbyRadiusKm_ = 300;      // what the next nearby search uses
+    double shownNearbyRadiusKm_ = 0;   // what the nearby list on show was searched with
+    QTimer* radiusSettle_ = nullptr;
     bool downloadRunning_ = false;
     std::vector<std::pair<int, long long>> deferredMessages_;
     std::string lastFailure_;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include "predict/NearbyTransits.h"
 #include "predict/PassSearch.h"
 #include "predict/TransitSearch.h"
+#include "tracking/NearbyRadius.h"
 #include "ui/MainForm.h"
 #include "ui/Messages.h"
 
@@ -164,6 +166,52 @@ void TMainForm::ShowListControls(view::ListKind kind)
     Label6->setText(QString::fromUtf8(caption));
     Label6->adjustSize();
     CheckBox1->setVisible(passes);
+    Label17->setVisible(!passes);
+    SpinEdit1->setVisible(!passes);
+}
+
+void TMainForm::BuildRadiusControls()
+{
+    Label17 = new QLabel(QString::fromUtf8("附近查询半径"), this);
+    Label17->setObjectName("Label17");
+    Label17->setGeometry(330, 443, 76, 17);
+    SpinEdit1 = new QSpinBox(this);
+    SpinEdit1->setObjectName("SpinEdit1");
+    SpinEdit1->setGeometry(408, 439, 96, 22);
+    SpinEdit1->setRange(int(tracking::kMinNearbyRadiusKm), int(tracking::kMaxNearbyRadiusKm));
+    SpinEdit1->setSingleStep(50);
+    SpinEdit1->setSuffix(QString::fromUtf8(" 公里"));
+    SpinEdit1->setValue(int(tracking::kDefaultNearbyRadiusKm));
+    // Typing a number changes the radius on Enter or leaving the box, not at every digit.
+    SpinEdit1->setKeyboardTracking(false);
+    SpinEdit1->setToolTip(QString::fromUtf8(
+        "点此查询附近的凌日/凌月时, 列出中心线离本地多远以内的凌日凌月 (10-2000公里)"));
+    Label17->setToolTip(SpinEdit1->toolTip());
+    Label17->hide();
+    SpinEdit1->hide();
+    radiusSettle_ = new QTimer(this);
+    radiusSettle_->setSingleShot(true);
+    radiusSettle_->setInterval(800);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int km) { NearbyRadiusChanged(km); });
+    connect(radiusSettle_, &QTimer::timeout, this, [this] { NearbyRadiusSettled(); });
+}
+
+void TMainForm::NearbyRadiusChanged(int km)
+{
+    nearbyRadiusKm_ = tracking::ClampNearbyRadius(double(km));
+    // A failed write keeps the radius for this session; set.dat is not touched.
+    tracking::SaveNearbyRadius(state.appFolder, nearbyRadiusKm_);
+    radiusSettle_->start();
+}
+
+void TMainForm::NearbyRadiusSettled()
+{
+    if (searchRunning_) {
+        radiusSettle_->start(); // after the search that is running
+        return;
+    }
+    if (view::IsNearby(session.List()) && nearbyRadiusKm_ != shownNearbyRadiusKm_)
+        SearchList(session.List());
 }
 
 void TMainForm::Button6Click()
@@ -224,8 +272,9 @@ void TMainForm::SearchList(view::ListKind kind)
             RunWithProgress([&](predict::Progress& progress) {
                 rows.nearby =
                     predict::NearbyTransits(c, body, start, predict::kSearchDays,
-                                            predict::kNearbyRadiusKm, centreLine, progress);
+                                            nearbyRadiusKm_, centreLine, progress);
             });
+            shownNearbyRadiusKm_ = nearbyRadiusKm_;
             predict::AddChaserNumbers(c, rows.nearby);
             grid = lists::NearbyListCells(c, state.zone, body, rows.nearby);
         } else {

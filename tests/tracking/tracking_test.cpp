@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
+#include "tracking/NearbyRadius.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
 #include "tracking/TrackingState.h"
@@ -163,6 +164,30 @@ TEST(Settings, SaveWritesTwelveGbkLinesAndReadsBack)
     EXPECT_EQ(t.siteCity, "北京");
     EXPECT_EQ(t.siteAltitude, 0.05);
     EXPECT_FALSE(t.onlyVisible);
+}
+
+// The nearby radius lives in a file of its own: missing or broken gives 300 km, values
+// outside 10 to 2000 km are brought into the range, and set.dat is not touched.
+TEST(Settings, NearbyRadiusFileOfItsOwn)
+{
+    TempFolder dir;
+    EXPECT_EQ(LoadNearbyRadius(dir.path), 300.0);
+    const std::pair<const char*, double> stored[] = {
+        {"750\r\n", 750}, {"5\r\n", 10}, {"99999", 2000}, {"abc\r\n", 300}, {"", 300},
+        {"nan", 300}};
+    for (const auto& [bytes, km] : stored) {
+        dir.Write(kNearbyRadiusFile, bytes);
+        EXPECT_EQ(LoadNearbyRadius(dir.path), km) << bytes;
+    }
+    TrackingState s;
+    s.appFolder = dir.path;
+    ASSERT_TRUE(SaveSettings(s));
+    const auto settings = platform::ReadFileBytes(dir.path / "set.dat");
+    ASSERT_TRUE(SaveNearbyRadius(dir.path, 1234.5));
+    EXPECT_EQ(LoadNearbyRadius(dir.path), 1234.5);
+    EXPECT_EQ(*platform::ReadFileBytes(dir.path / kNearbyRadiusFile), "1234.5\r\n");
+    EXPECT_EQ(platform::ReadFileBytes(dir.path / "set.dat"), settings);
+    EXPECT_FALSE(SaveNearbyRadius(dir.path / "missing" / "folder", 500));
 }
 
 TEST(Startup, ReportsEachFailureWithItsMessage)

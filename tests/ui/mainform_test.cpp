@@ -4,12 +4,14 @@
 // copies of the data files, with the clock fixed at a moment with a known solar transit.
 #include "buildconfig.h"
 #include "charts/ChartState.h"
+#include "charts/ForecastPicture.h"
 #include "netservice/ElementDownload.h"
 #include "netservice/UpgradeNotice.h"
 #include "orbit/DateTime.h"
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
 #include "server/Publish.h"
 #include "tests/netservice/LoopbackServer.h"
 #include "tracking/Startup.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +41,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -502,6 +506,76 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     ClickRow(Rows() + 1);
     EXPECT_EQ(form->GridText(Rows() + 1, 1), "点此查询附近的凌日");
     EXPECT_EQ(Rows(), own);
+    EXPECT_TRUE(messages.empty());
+}
+
+// What a chaser reads first: the last column of the lists and its lines in the pictures.
+// The nearby radius stands beside the caption of a transit list, 300 km at first; a new
+// value searches the nearby list on show again, and is kept in a file of its own.
+TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
+{
+    const auto settings = platform::ReadFileBytes(app / "set.dat");
+    StartShown();
+    EXPECT_FALSE(form->SpinEdit1->isVisible());
+    EXPECT_EQ(form->GridText(0, 6), "方向");
+    EXPECT_NE(form->GridText(1, 6).find("升起 → "), std::string::npos) << form->GridText(1, 6);
+
+    form->SpeedButton1->click();
+    ASSERT_TRUE(form->SpinEdit1->isVisible());
+    EXPECT_TRUE(form->Label17->isVisible());
+    EXPECT_EQ(form->SpinEdit1->value(), 300);
+    ASSERT_GE(Rows(), 1);
+    const predict::TransitEvent transit = Session().Rows().transits[0];
+    EXPECT_EQ(form->GridText(0, 6), "本地位置与误差");
+    EXPECT_EQ(form->GridText(1, 6), predict::ChaserText(transit));
+    EXPECT_EQ(form->GridText(1, 6).rfind("本地在中心线", 0), 0u) << form->GridText(1, 6);
+    EXPECT_NE(form->GridText(1, 6).find(" 时刻误差约±"), std::string::npos);
+    ClickRow(1);
+    form->Timer1Timer();
+    const auto lines = [&] {
+        std::vector<std::string> out;
+        for (const auto& l : charts::ComposeForecastTexts(Chart(), 0, true).details)
+            out.push_back(l.text);
+        return out;
+    };
+    const auto transitLines = lines();
+    EXPECT_NE(std::find(transitLines.begin(), transitLines.end(),
+                        predict::UncertaintyText(transit.chaser)),
+              transitLines.end());
+    EXPECT_NE(std::find(transitLines.begin(), transitLines.end(), predict::SiteOffsetText(transit)),
+              transitLines.end());
+
+    ClickRow(Rows() + 1); // "点此查询附近的凌日"
+    ASSERT_TRUE(WaitFor([&] { return form->GridText(Rows() + 1, 1) == "点此查询当前位置的凌日"; }));
+    const predict::NearbyList near = Session().Rows().nearby;
+    ASSERT_GE(near.size(), 1u);
+    for (const auto& e : near) EXPECT_LE(e.groundDistanceKm, 300.0);
+    EXPECT_EQ(form->GridText(0, 6), "方位与误差");
+    EXPECT_EQ(form->GridText(1, 6), predict::ChaserText(near[0]));
+    ClickRow(1);
+    form->Timer1Timer();
+    const auto nearbyLines = lines();
+    EXPECT_TRUE(std::any_of(nearbyLines.begin(), nearbyLines.end(), [](const std::string& l) {
+        return l.rfind("最近中心点方位:", 0) == 0;
+    }));
+
+    form->SpinEdit1->setValue(1000);
+    ASSERT_TRUE(WaitFor([&] { return Session().Rows().nearby.size() > near.size(); }));
+    EXPECT_EQ(Session().List(), view::ListKind::SolarNearby);
+    double farthest = 0;
+    for (const auto& e : Session().Rows().nearby) farthest = std::max(farthest, e.groundDistanceKm);
+    EXPECT_GT(farthest, 300.0);
+    EXPECT_LE(farthest, 1000.0);
+    EXPECT_EQ(platform::ReadFileBytes(app / "fjbj.dat"), "1000\r\n");
+    EXPECT_EQ(platform::ReadFileBytes(app / "set.dat"), settings);
+
+    // Kept across starts; beyond the range the box holds the end of it.
+    form.reset();
+    Pump();
+    StartShown();
+    EXPECT_EQ(form->SpinEdit1->value(), 1000);
+    form->SpinEdit1->setValue(5000);
+    EXPECT_EQ(form->SpinEdit1->value(), 2000);
     EXPECT_TRUE(messages.empty());
 }
 
