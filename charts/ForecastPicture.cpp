@@ -137,12 +137,8 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
     if (nearby) {
         out.details.push_back({"最近中心点经纬度:" + platform::FloatToText(nearbyRow->longitudeDeg) +
                                "," + platform::FloatToText(nearbyRow->latitudeDeg)});
-        if (std::isfinite(nearbyRow->bearingDeg))
-            out.details.push_back(
-                {"最近中心点方位:" +
-                 predict::DirectionDistanceText(nearbyRow->bearingDeg / kDegPerRad,
-                                                nearbyRow->groundDistanceKm)});
-        AddLine(out.details, predict::UncertaintyText(nearbyRow->chaser));
+        // One line, as the list's last column: a third would run into the chart's "北".
+        AddLine(out.details, predict::ChaserText(*nearbyRow));
         if (nearbyRow->groundDistanceKm > kTooFarKm)
             out.details.push_back({"距离太远,不推荐。建议等有更近的再拍摄。"});
     } else if (pass) {

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -45,6 +46,9 @@ namespace {
 
 constexpr int kImage2Left = 749;
 constexpr int kClientHeight = 723;
+
+// The list's designed column widths; the last column, the chaser's line, fits its texts.
+constexpr std::array<int, lists::kGridColumns> kColumnWidths = {85, 276, 94, 95, 85, 64, 120};
 
 QString Q(const std::string& s)
 {
@@ -203,10 +207,8 @@ void TMainForm::BuildControls()
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StringGrid1->setWordWrap(false);
-    // The last column (the chaser's line) is as wide as its longest text; the grid scrolls.
-    const int widths[lists::kGridColumns] = {85, 276, 94, 95, 85, 64, 120};
     for (int c = 0; c < int(lists::kGridColumns); ++c) {
-        StringGrid1->setColumnWidth(c, widths[c]);
+        StringGrid1->setColumnWidth(c, kColumnWidths[size_t(c)]);
         StringGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
     }
     BuildCalendarMenu();
@@ -679,6 +681,19 @@ void TMainForm::FillGrid(const lists::Grid& grid)
                 StringGrid1->setItem(int(r) - 1, c, item);
             }
         }
+    }
+    // The pass list keeps the designed widths. A transit list's columns fit their texts and
+    // its empty ones give their room, so that its last column, the chaser's line, shows
+    // without scrolling; the last column is as wide as its longest text.
+    const bool fit = session.List() != view::ListKind::Passes;
+    for (int c = 0; c < kLast; ++c) {
+        bool empty = true;
+        for (const lists::GridRow& row : grid) empty = empty && row[size_t(c)].empty();
+        StringGrid1->setColumnHidden(c, fit && empty);
+        if (fit && !empty)
+            StringGrid1->resizeColumnToContents(c);
+        else
+            StringGrid1->setColumnWidth(c, kColumnWidths[size_t(c)]);
     }
     StringGrid1->resizeColumnToContents(kLast);
 }

@@ -555,9 +555,8 @@ TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
     ClickRow(1);
     form->Timer1Timer();
     const auto nearbyLines = lines();
-    EXPECT_TRUE(std::any_of(nearbyLines.begin(), nearbyLines.end(), [](const std::string& l) {
-        return l.rfind("最近中心点方位:", 0) == 0;
-    }));
+    ASSERT_GE(nearbyLines.size(), 2u);
+    EXPECT_EQ(nearbyLines[1], predict::ChaserText(near[0]));
 
     form->SpinEdit1->setValue(1000);
     ASSERT_TRUE(WaitFor([&] { return Session().Rows().nearby.size() > near.size(); }));

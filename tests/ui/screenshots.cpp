@@ -1,5 +1,5 @@
-// Screenshots of the main window for the documentation: real time, a pass replay and a
-// solar transit replay, at Xining on 2026-09-21 around a solar transit at 02:59:30 UTC.
+// Screenshots of the main window for the documentation: real time, a pass replay, a
+// solar transit replay and a crossing of the nearby list, at Xining on 2026-09-21 around a solar transit at 02:59:30 UTC.
 // Runs on a copy of the data files in a temporary folder:
 //   xvfb-run -a build/tests/tiaoqiong-screenshots docs
 #include "charts/ChartState.h"
@@ -104,6 +104,22 @@ int main(int argc, char** argv)
                           orbit::Duration(20 * orbit::TicksPerMillisecond));
         form.Timer1Timer();
         failures += !Save(form, out / "window-solar-transit.png");
+
+        // The transits near the site (the closing row of the list), the crossing at Xining
+        // replayed: its direction and distance, bounds and width.
+        form.session.GoLive(clock);
+        form.StringGrid1->setCurrentCell(form.StringGrid1->rowCount() - 1, 1);
+        form.StringGrid1Click();
+        Pump();
+        const auto& nearby = form.session.Rows().nearby;
+        size_t closest = 0;
+        for (size_t i = 0; i < nearby.size(); ++i)
+            if (nearby[i].groundDistanceKm < nearby[closest].groundDistanceKm) closest = i;
+        form.StringGrid1->setCurrentCell(int(closest), 1);
+        form.StringGrid1Click();
+        Pump();
+        for (int i = 0; i < 2; ++i) form.Timer1Timer();
+        failures += !Save(form, out / "window-nearby.png");
     }
     {
         // The top row in December with the shipped elements of 2026-09-18: their age in red
