@@ -1,6 +1,7 @@
 // The ten-day nearby search (trace and grouping) at the radii the window offers, for the
 // default site (120 E, 28 N) and the shipped element set: the fast search and the plain
 // one-second loop it must agree with.
+#include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "tracking/Startup.h"
 
@@ -60,5 +61,25 @@ BENCHMARK_TEMPLATE(BM_NearbySearch, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// What the window and the command line add to each row after the search: the strip, the
+// bounds and the bearing, for every crossing of the widest radius.
+void BM_NearbyChaserNumbers(benchmark::State& st)
+{
+    NearbyFixture f;
+    auto c = predict::ContextOf(f.state);
+    const auto body = st.range(0) ? predict::TransitBody::Moon : predict::TransitBody::Sun;
+    predict::CentreLine line;
+    predict::NoProgress quiet;
+    predict::TraceCentreLine(c, body, kStart, 10, 2000, line, quiet);
+    const predict::NearbyList found = predict::GroupCrossings(c, body, line);
+    for (auto _ : st) {
+        predict::NearbyList list = found;
+        predict::AddChaserNumbers(c, list);
+        benchmark::DoNotOptimize(list.data());
+    }
+    st.counters["rows"] = double(found.size());
+}
+BENCHMARK(BM_NearbyChaserNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
