@@ -418,6 +418,9 @@ TEST_F(MainFormTest, TransitRowReplaysAtAHundredthPerTickAndLoops)
     StartShown();
     form->SpeedButton1->click();
     ASSERT_GE(Rows(), 1);
+    // The ticks are driven here one by one; a real one arriving on a loaded machine would
+    // add a step.
+    form->Timer1->stop();
     ClickRow(1);
     const predict::TransitEvent transit = form->session.Rows().transits[0];
     const struct {
