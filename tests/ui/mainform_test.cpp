@@ -556,6 +556,11 @@ TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
     EXPECT_EQ(form->GridText(0, 6), "方位与误差");
     EXPECT_EQ(form->GridText(1, 6), predict::ChaserText(near[0]));
     ClickRow(1);
+    // Its map page draws the strip's width and the line's uncertainty as bands.
+    const std::string html = platform::ReadFileBytes(form->mapPagePath).value_or("");
+    EXPECT_NE(html.find("pathHalfWidthKm: "), std::string::npos);
+    EXPECT_EQ(html.find("pathHalfWidthKm: 0,"), std::string::npos);
+    EXPECT_EQ(html.find("uncertaintyHalfWidthKm: 0,"), std::string::npos);
     form->Timer1Timer();
     const auto nearbyLines = lines();
     ASSERT_GE(nearbyLines.size(), 2u);
