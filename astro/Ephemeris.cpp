@@ -250,7 +250,7 @@ long double LocalSiderealHours(const orbit::DateTime& ut, double longitudeDeg)
 long double LocalSiderealHours(double utcDateValue, double longitudeDeg)
 {
     const long double v = utcDateValue;
-    // The framework's day 0 is 1899-12-30; its valid range is that of DateTime.
+    // Day 0 of the date value is 1899-12-30; its valid range is that of DateTime.
     static const int64_t kDayZero = orbit::DateTime::AbsoluteDays(1899, 12, 30);
     static const int64_t kLastDay = orbit::DateTime::AbsoluteDays(9999, 12, 31);
     if (!std::isfinite(v)) return std::numeric_limits<long double>::quiet_NaN();
@@ -259,7 +259,7 @@ long double LocalSiderealHours(double utcDateValue, double longitudeDeg)
     if (absDay < 0 || absDay > kLastDay) return std::numeric_limits<long double>::quiet_NaN();
     int y, m, d;
     orbit::DateTime(int64_t(absDay) * orbit::TicksPerDay).FromTicks(y, m, d);
-    // Before day 0 the framework keeps the time of day as the fraction's magnitude.
+    // Before day 0 the value keeps the time of day as the fraction's magnitude.
     const long double fraction = std::fabs(v - whole);
     return SubtractWholeDays(longitudeDeg / 15.0L + GreenwichSiderealHours(y, m, d + fraction));
 }

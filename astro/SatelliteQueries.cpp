@@ -31,9 +31,9 @@ SphericalPosition SatelliteHorizontal(orbit::SGP4& sgp4, const orbit::DateTime& 
     return h;
 }
 
-orbit::GeodeticPoint SubSatellitePoint(orbit::SGP4& sgp4, double utcFrameworkValue)
+orbit::GeodeticPoint SubSatellitePoint(orbit::SGP4& sgp4, double utcDateValue)
 {
-    return orbit::SubSatellitePoint(sgp4, platform::FromFrameworkDate(utcFrameworkValue));
+    return orbit::SubSatellitePoint(sgp4, platform::FromFrameworkDate(utcDateValue));
 }
 
 } // namespace astro

@@ -22,7 +22,7 @@ std::string MapPageFolder(const std::string& documentsFolder);
 using platform::SafeFileNamePart;
 
 // target name (made safe) + "凌日路径地图" or "凌月路径地图" + "yyyy-mm-dd" of
-// crossingTime (local framework date value) + ".htm".
+// crossingTime (local date value) + ".htm".
 std::string MapPageFileName(std::string_view targetName, TransitKind kind, double crossingTime);
 
 // MapPageFolder(documentsFolder) + MapPageFileName(...).

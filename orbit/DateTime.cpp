@@ -16,7 +16,7 @@ constexpr int kCumulativeDays[2][13] = {{0, 0, 31, 59, 90, 120, 151, 181, 212, 2
                                         {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
 // Calendar construction is a contract: the program only builds dates from decoded
-// framework values, element epochs and additions. Assertions guard it in debug builds;
+// date values, element epochs and additions. Assertions guard it in debug builds;
 // release builds throw rather than silently build a wrong instant.
 [[noreturn]] void ContractViolation(const char* what)
 {

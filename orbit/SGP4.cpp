@@ -576,8 +576,8 @@ InertialState SGP4::FindPositionSdp4(double tsince)
     e -= tempe;
     xmam += el.recoveredMeanMotion * templ;
 
-    // Reduce the angles the way the reference implementation does: the Lyddane form of the
-    // periodics uses the node's value, not only its direction.
+    // Reduce the angles before the periodics, as Vallado et al. (AIAA 2006-6753) do: the
+    // Lyddane form of the periodics uses the node's value, not only its direction.
     double xl = xmam + omega + xnode;
     xnode = std::fmod(xnode, kTwoPi);
     omega = std::fmod(omega, kTwoPi);

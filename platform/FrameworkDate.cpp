@@ -87,7 +87,7 @@ double Now()
     using namespace std::chrono;
     const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     const int64_t localMs = ms + int64_t(HostClockAt(ms / 1000).minutes) * 60000;
-    // 1970-01-01 is day 25569 of the framework's count; the clock is after it.
+    // 1970-01-01 is day 25569 of the count; the clock is after it.
     return CombineDateTime(double(25569 + localMs / kMsPerDay),
                            EncodeTime(0, 0, 0, int(localMs % kMsPerDay)));
 }

@@ -13,8 +13,8 @@ double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, int millisecond);
 // A date and a time of day as one value (the time subtracted on negative days).
 double CombineDateTime(double date, double time);
-// Rounds to the nearest millisecond, as the framework does. Throws std::out_of_range for a
-// value outside years 1 to 9999 (or not finite).
+// Rounds to the nearest millisecond, so that a value written as text reads back the same.
+// Throws std::out_of_range for a value outside years 1 to 9999 (or not finite).
 void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond);
 

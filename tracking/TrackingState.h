@@ -35,7 +35,7 @@ struct TrackingState {
     std::vector<std::string> elementList; // every line of kjz.dat, UTF-8
     int currentTarget = 0;
     std::string tleLine1, tleLine2;  // at most 99 GBK bytes each
-    int elementDate = 0;             // the epoch's local day in the zone, framework day number
+    int elementDate = 0;             // the epoch's local day in the zone, as a date value's day
     double targetSize = 0.05;        // km
     double standardMagnitude = -2.0; // at 300 km
     std::string elementSource;
@@ -50,8 +50,8 @@ struct TrackingState {
     orbit::Zone zone = orbit::Zone::Fixed(8 * 60);
 
     // Settings carried for the window and the data service.
-    bool onlyVisible = true; // CheckBox1 "只显示可见过境"
-    bool autoUpdate = false; // CheckBox2 "自动更新轨道参数"
+    bool onlyVisible = true; // list only passes the site can see ("只显示可见过境")
+    bool autoUpdate = false; // fetch fresh elements by itself ("自动更新轨道参数")
     std::string dataHost;    // at most 99 bytes
     std::string requestLine; // at most 99 bytes
     std::string dataTag;     // at most 9 bytes
