@@ -17,9 +17,8 @@ namespace {
 // jump by up to 15 arc-seconds, about 10 ms of error on a transit timed to 0.01 s.
 constexpr bool kSiderealUsesSubSeconds = true;
 
-// WGS-72, as the observer geometry uses.
-constexpr long double kEarthRadiusKm = 6378.135L;
-constexpr long double kFlattening = 0.003352779454167505L;
+using orbit::kEarthFlatteningL;
+using orbit::kEarthRadiusKmL;
 
 // Offsets that bring the truncated VSOP87D planets to the modern precession and fitted
 // positions: longitude and latitude in arc-seconds, radius in millionths of an AU
@@ -64,10 +63,10 @@ long double EllipsoidRadiusKm(long double latitudeRad)
 {
     const long double sinPhi = std::sin(latitudeRad);
     const long double c =
-        1.0L / std::sqrt(1.0L + kFlattening * (kFlattening - 2.0L) * sinPhi * sinPhi);
-    const long double s = (1.0L - kFlattening) * (1.0L - kFlattening) * c;
-    const long double x = kEarthRadiusKm * c * std::cos(latitudeRad);
-    const long double z = kEarthRadiusKm * s * sinPhi;
+        1.0L / std::sqrt(1.0L + kEarthFlatteningL * (kEarthFlatteningL - 2.0L) * sinPhi * sinPhi);
+    const long double s = (1.0L - kEarthFlatteningL) * (1.0L - kEarthFlatteningL) * c;
+    const long double x = kEarthRadiusKmL * c * std::cos(latitudeRad);
+    const long double z = kEarthRadiusKmL * s * sinPhi;
     return std::sqrt(x * x + z * z);
 }
 
@@ -79,17 +78,6 @@ long double SubtractWholeDays(long double hours)
 }
 
 } // namespace
-
-long double NormalizeAngle(long double angle)
-{
-    long double a = std::fmod(angle, kTwoPi);
-    if (a < 0) {
-        a += kTwoPi;
-        // A tiny negative remainder rounds up to 2 pi itself.
-        if (a >= kTwoPi) a = 0;
-    }
-    return a;
-}
 
 long double PlanetSeries(int body, int coordinate, long double T, int termCount)
 {

@@ -6,13 +6,15 @@
 // otherwise. No nutation, aberration or refraction is applied anywhere.
 #pragma once
 
+#include "orbit/Angles.h"
 #include "orbit/DateTime.h"
 
 namespace astro {
 
-inline constexpr long double kPi = 3.141592653589793238462643383279502884L;
-inline constexpr long double kTwoPi = 2 * kPi;
-inline constexpr long double kArcsecPerRadian = 206264.80624709636L;
+// This library's arithmetic is in extended precision.
+inline constexpr long double kPi = orbit::kPiL;
+inline constexpr long double kTwoPi = orbit::kTwoPiL;
+using orbit::kArcsecPerRadian;
 // Fixed obliquity of the ecliptic (23.4392911 deg), used for every rotation.
 inline constexpr long double kObliquity = 0.4090928022830742L;
 
@@ -39,8 +41,7 @@ struct Site {
 
 enum Body { kEarth = 0, kMercury, kVenus, kMars, kJupiter, kSaturn, kUranus, kNeptune };
 
-// Reduced to [0, 2 pi).
-long double NormalizeAngle(long double angle);
+using orbit::NormalizeAngle;
 
 // Heliocentric VSOP87D coordinate of a body (0 Earth ... 7 Neptune), coordinate 0 longitude
 // (rad, not reduced), 1 latitude (rad), 2 radius (AU); T in Julian centuries from J2000;

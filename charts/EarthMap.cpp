@@ -1,5 +1,6 @@
 #include "charts/EarthMap.h"
 
+#include "orbit/Angles.h"
 #include "platform/FrameworkDate.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace charts {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using orbit::kPi;
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kPoleCosine = 1e-7;
 constexpr double kEquinoxDeclination = 0.001;
@@ -45,8 +46,7 @@ SubSolar SubSolarPoint(double utcTime)
     double h = theta - double(sun.angle1) * 12 / kPi;
     if (h < 0) h += 24;
     double lon = -h * kPi / 12;
-    if (lon < -kPi) lon += 2 * kPi;
-    return {lon, double(sun.angle2)};
+    return {orbit::SignedAngle(lon), double(sun.angle2)};
 }
 
 bool BoundaryLongitude(double phi, double declination, double subSolarLongitude, bool east,
@@ -64,11 +64,9 @@ bool BoundaryLongitude(double phi, double declination, double subSolarLongitude,
     if (std::fabs(c) < std::fabs(k) || !std::isfinite(k)) return false;
     const double m = std::asin(std::clamp(k / c, -1.0, 1.0));
     if (east) {
-        longitude = subSolarLongitude + kPi / 2 + m;
-        if (longitude > kPi) longitude -= 2 * kPi;
+        longitude = orbit::SignedAngle(subSolarLongitude + kPi / 2 + m);
     } else {
-        longitude = subSolarLongitude - kPi / 2 - m;
-        if (longitude < -kPi) longitude += 2 * kPi;
+        longitude = orbit::SignedAngle(subSolarLongitude - kPi / 2 - m);
     }
     return true;
 }
@@ -230,8 +228,8 @@ void DrawWorldMap(platform::Canvas& canvas, const platform::Bitmap32& mapImage, 
 
     canvas.pen = {kSiteYellow, 1, platform::PenStyle::Solid};
     canvas.brush = {kSiteYellow, platform::BrushStyle::Solid};
-    const int sx = Trunc(proj.X(state.siteLongitude * kPi / 180));
-    const int sy = Trunc(proj.Y(state.siteLatitude * kPi / 180));
+    const int sx = Trunc(proj.X(orbit::DegreesToRadians(state.siteLongitude)));
+    const int sy = Trunc(proj.Y(orbit::DegreesToRadians(state.siteLatitude)));
     canvas.Ellipse(sx - 4, sy - 4, sx + 4, sy + 4);
 
     if (tracking::HasTrackingObjects(state)) {

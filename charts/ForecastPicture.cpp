@@ -6,6 +6,7 @@
 #include "buildconfig.h"
 #include "charts/SkyDrawing.h"
 #include "charts/TransitView.h"
+#include "orbit/Angles.h"
 #include "orbit/Observer.h"
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
@@ -17,8 +18,8 @@
 namespace charts {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegPerRad = 57.29577951308232;
+using orbit::kPi;
+constexpr double kDegPerRad = orbit::kDegreesPerRadian;
 // 0.833 degrees of solar depression as a fraction of a day at 4 minutes per degree.
 constexpr double kSunriseDepressionDays = 0.0023138888888888888;
 constexpr double kTooFarKm = 100;

@@ -4,12 +4,13 @@
 
 #include "astro/Ephemeris.h"
 #include "charts/TransitView.h"
+#include "orbit/Angles.h"
 #include "platform/FrameworkDate.h"
 
 namespace charts {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using orbit::kPi;
 constexpr int kSunIndex = 0;
 constexpr int kMoonIndex = 1;
 
@@ -19,15 +20,6 @@ int Trunc(double v)
 {
     if (!(v > -1e9 && v < 1e9)) return 0;
     return int(v);
-}
-
-double WrapPlusMinusPi(double a)
-{
-    if (a > kPi)
-        a -= 2 * kPi;
-    else if (a <= -kPi)
-        a += 2 * kPi;
-    return a;
 }
 
 void SetFont(platform::Canvas& canvas, int points, platform::Color color)
@@ -218,7 +210,7 @@ void ComputeBodyPositions(BodyList& bodies, double T, double latitudeDeg, double
 
 void DrawMoonSymbol(platform::Canvas& canvas, int x, int y, int r, double elongation)
 {
-    double d = WrapPlusMinusPi(elongation);
+    double d = orbit::SignedAngle(elongation);
     const bool waxing = d > 0;
     // The lit half of the outline: the right half while waxing, the left one while waning.
     if (waxing) {

@@ -6,6 +6,7 @@
 #include "astro/Ephemeris.h"
 #include "astro/SatelliteQueries.h"
 #include "charts/SkyDrawing.h"
+#include "orbit/Angles.h"
 #include "orbit/Observer.h"
 #include "orbit/SGP4.h"
 #include "platform/FrameworkDate.h"
@@ -15,12 +16,12 @@
 namespace charts {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegPerRad = 57.29577951308232;
+using orbit::kPi;
+constexpr double kDegPerRad = orbit::kDegreesPerRadian;
 const orbit::Duration kSecond(orbit::TicksPerSecond);
 const orbit::Duration kHundredth(orbit::TicksPerSecond / 100);
-constexpr double kMoonRadiusKm = 1738;
-constexpr double kArcsecPerRadian = 206264.80624709636;
+using orbit::kMoonRadiusKm;
+constexpr double kArcsecPerRadian = double(orbit::kArcsecPerRadian);
 constexpr int kTermCount = 10;
 // A row whose times are damaged must not keep a tick busy: a pass is sampled over at
 // most a day, a transit over at most an hour.
@@ -31,15 +32,6 @@ int Trunc(double v)
 {
     if (!(v > -1e9 && v < 1e9)) return 0;
     return int(v);
-}
-
-double Wrap(double a)
-{
-    if (a > kPi)
-        a -= 2 * kPi;
-    else if (a <= -kPi)
-        a += 2 * kPi;
-    return a;
 }
 
 bool HasObjects(const ChartState& state)
@@ -168,7 +160,7 @@ std::optional<ViewPosition> DiscPosition(const ChartState& state, const orbit::D
     const astro::SphericalPosition body = astro::BodyHorizontal(utc, eq, site);
     const double bodyAz = double(body.angle1) + kPi;
     const double bodyAlt = double(body.angle2);
-    const double d = Wrap(look->azimuth - bodyAz);
+    const double d = orbit::SignedAngle(look->azimuth - bodyAz);
     const double x = cx + R * kDiscScalePerDegree * (std::cos(look->elevation) * d * kDegPerRad);
     const double y = cy - R * kDiscScalePerDegree * ((look->elevation - bodyAlt) * kDegPerRad);
     return ViewPosition{Trunc(x), Trunc(y), *look};
@@ -306,7 +298,7 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
     const orbit::DateTime utc = state.Utc(t);
 
     astro::SphericalPosition sun = astro::SunEquatorial(utc, kTermCount);
-    sun.distance *= 149597870.0L;
+    sun.distance *= orbit::kAstronomicalUnitKm;
     const Vec S = ToVec(sun);
     const Vec M = ToVec(astro::MoonEquatorial(utc, kTermCount));
     const long double theta = astro::LocalSiderealHours(utc, ts.siteLongitude);
@@ -330,7 +322,8 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
     auto screen = [&](const Vec& p) {
         const astro::SphericalPosition h = horizontal(p);
         const double e = double(h.angle2);
-        return ScreenPoint{cx + R * std::cos(e) * Wrap(double(h.angle1 - centre.angle1)) *
+        return ScreenPoint{cx + R * std::cos(e) *
+                                    orbit::SignedAngle(double(h.angle1 - centre.angle1)) *
                                     kDegPerRad / rhoDeg,
                            cy - R * (e - double(centre.angle2)) * kDegPerRad / rhoDeg};
     };

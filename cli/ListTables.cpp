@@ -20,7 +20,7 @@ Cell Fixed(double v, int decimals)
 
 Cell Degrees(double radians, int decimals = 3)
 {
-    return Fixed(radians * 180.0 / M_PI, decimals);
+    return Fixed(orbit::RadiansToDegrees(radians), decimals);
 }
 
 Cell Flag(bool set)

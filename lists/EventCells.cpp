@@ -1,6 +1,7 @@
 #include "lists/EventCells.h"
 
 #include "astro/Ephemeris.h"
+#include "orbit/Angles.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
@@ -35,7 +36,7 @@ std::string SpanCell(const orbit::Zone& zone, const orbit::DateTime& mid,
 
 std::string DegreesCell(double radians)
 {
-    return std::to_string(int(std::trunc(radians * 180.0 / M_PI))) + "°";
+    return std::to_string(int(std::trunc(orbit::RadiansToDegrees(radians)))) + "°";
 }
 
 std::string ApparentSizeCell(double sizeKm, double rangeKm)
@@ -65,7 +66,7 @@ namespace {
 double SunAltitudeDeg(const predict::SearchContext& c, const orbit::DateTime& utc)
 {
     const auto sun = astro::BodyHorizontal(utc, astro::SunEquatorial(utc, -1), c.site);
-    return double(sun.angle2) * 180.0 / M_PI;
+    return orbit::RadiansToDegrees(double(sun.angle2));
 }
 
 } // namespace
@@ -88,7 +89,7 @@ Grid PassListCells(const predict::SearchContext& c, const orbit::Zone& zone,
             row[3] = DegreesCell(r.peakElevation);
             const double m = tracking::ApparentMagnitude(c.standardMagnitude, r.peakRangeKm);
             row[4] = platform::FloatToText(std::trunc(m * 100.0) * 0.01);
-            const int e = int(std::trunc(r.peakElevation * 180.0 / M_PI));
+            const int e = int(std::trunc(orbit::RadiansToDegrees(r.peakElevation)));
             // The Sun is looked up only for passes high enough to be recommended.
             if (e >= 30 && IsRecommended(e, SunAltitudeDeg(c, r.peak))) row[5] = "推荐";
         } else {
@@ -133,7 +134,7 @@ Grid NearbyListCells(const predict::SearchContext& c, const orbit::Zone& zone, T
         row[0] = platform::DateToText(platform::DayNumber(local));
         row[1] = platform::TimeToText(local);
         if (body == TransitBody::Moon && !r.night) row[1] += " 白天";
-        const int altitude = int(std::trunc(r.bodyAltitude * 180.0 / M_PI));
+        const int altitude = int(std::trunc(orbit::RadiansToDegrees(r.bodyAltitude)));
         const int distance = int(std::trunc(r.groundDistanceKm));
         row[2] = DegreesCell(r.bodyAltitude);
         row[3] = ApparentSizeCell(c.targetSize, r.slantRangeKm);

@@ -1,18 +1,18 @@
 // Angle helpers shared by the time, propagation and observer code.
 #pragma once
 
+#include "orbit/Constants.h"
+
 #include <cmath>
+#include <concepts>
 
 namespace orbit {
 
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr double kTwoPi = kPi * 2.0;
-
-inline double DegreesToRadians(double degrees)
+constexpr double DegreesToRadians(double degrees)
 {
     return degrees * kPi / 180.0;
 }
-inline double RadiansToDegrees(double radians)
+constexpr double RadiansToDegrees(double radians)
 {
     return radians * 180.0 / kPi;
 }
@@ -24,13 +24,31 @@ inline double Mod(double x, double y)
     return x - y * std::floor(x / y);
 }
 
-inline double WrapTwoPi(double x)
+// The one angle normaliser: an angle in radians reduced to [0, 2 pi). The remainder is
+// exact, so an angle already in range comes back unchanged; a tiny negative one, whose
+// sum with 2 pi rounds up to 2 pi, gives 0.
+template <std::floating_point T>
+T NormalizeAngle(T angle)
 {
-    return Mod(x, kTwoPi);
+    constexpr T twoPi = T(2) * std::numbers::pi_v<T>;
+    T a = std::fmod(angle, twoPi);
+    if (a < 0) {
+        a += twoPi;
+        if (a >= twoPi) a = 0;
+    }
+    return a;
 }
-inline double WrapPlusMinusPi(double x)
+// The same reduced to (-pi, pi], for differences of directions.
+template <std::floating_point T>
+T SignedAngle(T angle)
 {
-    return Mod(x + kPi, kTwoPi) - kPi;
+    constexpr T pi = std::numbers::pi_v<T>;
+    T a = std::fmod(angle, T(2) * pi);
+    if (a > pi)
+        a -= T(2) * pi;
+    else if (a <= -pi)
+        a += T(2) * pi;
+    return a;
 }
 
 // Angle of (c, s) in [-pi/2, 3*pi/2); callers wrap as they need.

@@ -152,12 +152,12 @@ double DateTime::GreenwichSiderealTime() const
     const double t = (jd0 - 2451545.0) / 36525.0;
     const double seconds = 24110.54841 + t * (8640184.812866 + t * (0.093104 - t * 6.2e-6)) +
                            (jd - jd0) * 86400.0 * 1.00273790935;
-    return WrapTwoPi(DegreesToRadians(seconds / 240.0));
+    return NormalizeAngle(DegreesToRadians(seconds / 240.0));
 }
 
 double DateTime::LocalSiderealTime(double longitudeRad) const
 {
-    return WrapTwoPi(GreenwichSiderealTime() + longitudeRad);
+    return NormalizeAngle(GreenwichSiderealTime() + longitudeRad);
 }
 
 } // namespace orbit

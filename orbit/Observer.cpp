@@ -37,7 +37,7 @@ GeodeticPoint InertialToGeodetic(const InertialState& state)
     const SpaceVector& p = state.position;
     const double theta = QuadrantArcTangent(p.y, p.x);
     GeodeticPoint point;
-    point.longitude = WrapPlusMinusPi(theta - state.time.GreenwichSiderealTime());
+    point.longitude = SignedAngle(theta - state.time.GreenwichSiderealTime());
     const double r = std::sqrt(p.x * p.x + p.y * p.y);
     if (r == 0.0) {
         // On the axis the iteration would settle on 3pi/2 for the south pole, and the

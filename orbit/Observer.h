@@ -9,8 +9,6 @@ namespace orbit {
 
 class SGP4;
 
-inline constexpr double kEarthRadiusKm = 6378.135;
-inline constexpr double kEarthFlattening = 0.003352779454167505; // 1/298.26
 // Sidereal rotation of the earth, rad/s.
 inline constexpr double kEarthRotationRadPerSec = kTwoPi * 1.00273790934 / 86400.0;
 

@@ -9,8 +9,7 @@ namespace orbit {
 namespace {
 
 // WGS-72 earth and model constants, as the published verification output uses them.
-constexpr double kXkmper = 6378.135; // equatorial radius, km
-constexpr double kMu = 398600.8;     // km^3/s^2
+constexpr double kMu = 398600.8; // km^3/s^2
 constexpr double kJ2 = 0.001082616;
 constexpr double kJ3 = -0.00000253881;
 constexpr double kJ4 = -0.00000165597;
@@ -21,11 +20,11 @@ constexpr double kTwoThirds = 2.0 / 3.0;
 constexpr double kRotationPerMinute = 4.37526908801129966e-3; // rad/min, sidereal
 constexpr double kMinutesPerDay = 1440.0;
 
-const double kXke = 60.0 / std::sqrt(kXkmper * kXkmper * kXkmper / kMu);
+const double kXke = 60.0 / std::sqrt(kEarthRadiusKm * kEarthRadiusKm * kEarthRadiusKm / kMu);
 constexpr double kCk2 = 0.5 * kJ2 * kAe * kAe;
 constexpr double kCk4 = -0.375 * kJ4 * kAe * kAe * kAe * kAe;
-const double kQoms2t = std::pow((kQ0 - kS0) * kAe / kXkmper, 4.0);
-constexpr double kS = kAe * (1.0 + kS0 / kXkmper);
+const double kQoms2t = std::pow((kQ0 - kS0) * kAe / kEarthRadiusKm, 4.0);
+constexpr double kS = kAe * (1.0 + kS0 / kEarthRadiusKm);
 constexpr double kA3ovk2 = -kJ3 / kCk2 * kAe * kAe * kAe;
 
 // Below this |1 + cos i| the long-period L term's divisor is held off zero.
@@ -72,7 +71,7 @@ MeanElements::MeanElements(const Tle& tle)
     const double del0 = temp / (a0 * a0);
     recoveredMeanMotion = meanMotion / (1.0 + del0);
     recoveredSemiMajorAxis = a0 / (1.0 - del0);
-    perigee = (recoveredSemiMajorAxis * (1.0 - eccentricity) - kAe) * kXkmper;
+    perigee = (recoveredSemiMajorAxis * (1.0 - eccentricity) - kAe) * kEarthRadiusKm;
     period = kTwoPi / recoveredMeanMotion;
 }
 
@@ -83,7 +82,7 @@ SGP4::SGP4(const Tle& tle) : elements_(tle)
 
 double SGP4::AtmosphereParameterKm() const
 {
-    return (common_.s4 - kAe) * kXkmper;
+    return (common_.s4 - kAe) * kEarthRadiusKm;
 }
 
 void SGP4::Initialise()
@@ -129,8 +128,8 @@ void SGP4::Initialise()
     if (el.perigee < 156.0) {
         double sKm = el.perigee - 78.0;
         if (el.perigee < 98.0) sKm = 20.0;
-        qoms24 = std::pow((120.0 - sKm) * kAe / kXkmper, 4.0);
-        s4 = sKm / kXkmper + kAe;
+        qoms24 = std::pow((120.0 - sKm) * kAe / kEarthRadiusKm, 4.0);
+        s4 = sKm / kEarthRadiusKm + kAe;
     }
     common_.s4 = s4;
 
@@ -843,8 +842,9 @@ InertialState SGP4::CalculateFinalPositionVelocity(double tsince, double e, doub
     const double vy = xmy * cosuk - sinnok * sinuk;
     const double vz = sinik * cosuk;
 
-    const SpaceVector position(rk * ux * kXkmper, rk * uy * kXkmper, rk * uz * kXkmper);
-    const double velocityScale = kXkmper / 60.0;
+    const SpaceVector position(rk * ux * kEarthRadiusKm, rk * uy * kEarthRadiusKm,
+                               rk * uz * kEarthRadiusKm);
+    const double velocityScale = kEarthRadiusKm / 60.0;
     const SpaceVector velocity((rdotk * ux + rfdotk * vx) * velocityScale,
                                (rdotk * uy + rfdotk * vy) * velocityScale,
                                (rdotk * uz + rfdotk * vz) * velocityScale);

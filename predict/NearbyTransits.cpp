@@ -2,13 +2,13 @@
 
 #include "astro/Ephemeris.h"
 #include "orbit/Observer.h"
+#include "predict/BodyPlace.h"
 #include "predict/PassSearch.h"
 #include "predict/TransitGeometry.h"
+#include "predict/TwoCores.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
 
 namespace predict {
 
@@ -26,51 +26,61 @@ long double EllipsoidRadius(double latitudeRad)
     return orbit::SiteInertialState(g, DateTime()).position.w;
 }
 
+orbit::GeodeticPoint ToGeodetic(const astro::SphericalPosition& p, const DateTime& t)
+{
+    const astro::Cartesian x = astro::SphericalToCartesian(p);
+    orbit::InertialState st;
+    st.time = t;
+    st.position = orbit::SpaceVector(double(x.x), double(x.y), double(x.z));
+    return orbit::InertialToGeodetic(st);
+}
+
+// Where the ray from the body through the station reaches the ground at UTC t: first the
+// 6370 km sphere, then the ellipsoid's radius at the latitude found there.
+struct GroundHit {
+    bool hit = false;
+    SphereHit sphere;           // the sphere's point
+    orbit::GeodeticPoint point; // the ellipsoid's
+    long double elevation = 0;  // of the ray at the ellipsoid's point, rad
+};
+GroundHit RayToGround(const astro::SphericalPosition& body, const astro::SphericalPosition& station,
+                      const DateTime& t)
+{
+    GroundHit g;
+    g.sphere = LineHitsSphere(body, station, kGroundSphereKm);
+    if (!g.sphere.hit) return g;
+    const orbit::GeodeticPoint g1 = ToGeodetic(g.sphere.point, t);
+    const SphereHit second = LineHitsSphere(body, station, EllipsoidRadius(g1.latitude));
+    if (!second.hit) return g;
+    g.hit = true;
+    g.point = ToGeodetic(second.point, t);
+    g.elevation = second.elevation;
+    return g;
+}
+
 // One step of the trace at UTC t: appends a point when the centre line passes within
 // range. Returns whether a point was appended.
 bool TraceStep(const SearchContext& c, TransitBody body, const DateTime& t, double maxDistanceKm,
                CentreLine& line)
 {
-    astro::SphericalPosition b;
-    astro::SphericalPosition seen; // the body as the observer at the site sees it
-    if (body == TransitBody::Moon) {
-        b = astro::MoonEquatorial(t, 10);
-        // The 10-degree limit is judged on the Moon the observer sees, as the transit
-        // search does: the geocentric place stands up to a degree higher.
-        const long double theta = astro::LocalSiderealHours(t, c.site.longitudeDeg);
-        seen = astro::SphericalDifference(
-            b, astro::SiteVector(c.site.latitudeDeg, theta, c.site.altitudeKm));
-    } else {
-        b = astro::SunEquatorial(t, 10);
-        b.distance *= kAstronomicalUnitKm;
-        seen = b;
-    }
-    const astro::SphericalPosition h = astro::BodyHorizontal(t, seen, c.site);
-    if (!(h.angle2 > kMinBodyAltitude)) return false;
+    // The 10-degree limit is judged on the body the observer sees, as the transit search
+    // does: the Moon's geocentric place stands up to a degree higher.
+    const BodyPlace place = BodyFromSite(body, t, c.site);
+    if (!(place.horizontal.angle2 > kMinBodyAltitude)) return false;
+    const astro::SphericalPosition& b = place.geocentric;
 
     const orbit::InertialState s = c.sgp4.FindPosition(t);
     const astro::SphericalPosition station =
         astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
-    const SphereHit first = LineHitsSphere(b, station, kGroundSphereKm);
-    if (!first.hit) return false;
+    const GroundHit ground = RayToGround(b, station, t);
+    if (!ground.sphere.hit) return false;
 
     double daylight = 0;
-    if (body == TransitBody::Moon) {
-        astro::SphericalPosition sun = astro::SunEquatorial(t, 10);
-        sun.distance *= kAstronomicalUnitKm;
-        daylight = SunAboveHorizonAt(sun, first.point) ? 1.0 : 0.0;
-    }
-    const auto toInertial = [&](const astro::SphericalPosition& p) {
-        const astro::Cartesian x = astro::SphericalToCartesian(p);
-        orbit::InertialState st;
-        st.time = t;
-        st.position = orbit::SpaceVector(double(x.x), double(x.y), double(x.z));
-        return st;
-    };
-    const orbit::GeodeticPoint g1 = orbit::InertialToGeodetic(toInertial(first.point));
-    const SphereHit second = LineHitsSphere(b, station, EllipsoidRadius(g1.latitude));
-    if (!second.hit) return false;
-    const orbit::GeodeticPoint g2 = orbit::InertialToGeodetic(toInertial(second.point));
+    if (body == TransitBody::Moon)
+        daylight =
+            SunAboveHorizonAt(BodyGeocentric(TransitBody::Sun, t), ground.sphere.point) ? 1.0 : 0.0;
+    if (!ground.hit) return false;
+    const orbit::GeodeticPoint& g2 = ground.point;
     const double lon = double(g2.longitude * kRadToDeg);
     const double lat = double(g2.latitude * kRadToDeg);
     if (maxDistanceKm != 0 &&
@@ -79,10 +89,20 @@ bool TraceStep(const SearchContext& c, TransitBody body, const DateTime& t, doub
     CentreLinePoint p;
     p.longitude = lon;
     p.latitude = lat;
-    p.altitude = double(second.elevation * kRadToDeg);
+    p.altitude = double(ground.elevation * kRadToDeg);
     p.time = t;
     p.daylight = daylight;
     return line.Append(p);
+}
+
+// The trace's progress: a unit per tenth of a day for the Moon, per day for the Sun.
+int ProgressSteps(TransitBody body)
+{
+    return body == TransitBody::Moon ? 8640 : 86400;
+}
+int ProgressUnits(TransitBody body, int days)
+{
+    return body == TransitBody::Moon ? 10 * days : days;
 }
 
 } // namespace
@@ -91,29 +111,41 @@ size_t TraceCentreLinePlain(const SearchContext& c, TransitBody body, DateTime s
                             double maxDistanceKm, CentreLine& line, Progress& progress)
 {
     line.Clear();
-    const int stepsPerUnit = body == TransitBody::Moon ? 8640 : 86400;
-    const int maximum = body == TransitBody::Moon ? 10 * days : days;
-    progress.Begin(maximum);
-    int units = 0;
+    const int stepsPerUnit = ProgressSteps(body);
+    ProgressScope scope(progress, ProgressUnits(body, days));
     DateTime t = start;
     const DateTime end = t.AddDays(days);
     for (long i = 0; t < end && !line.Full(); ++i) {
-        if (i > 0 && i % stepsPerUnit == 0 && units < maximum) {
-            ++units;
-            progress.Step();
-        }
+        scope.AdvanceTo(i / stepsPerUnit);
         const bool appended = TraceStep(c, body, t, maxDistanceKm, line);
         t = t.AddSeconds(appended ? 0.99 : 1.0);
     }
-    progress.End();
     return line.Count();
 }
 
 namespace {
 
-// Bound on the altitude rate of the Sun or the Moon (Earth rotation 0.00418 deg/s plus the
-// Moon's own motion), with room to spare.
-constexpr double kBodyRateRadPerSec = 0.005 * M_PI / 180.0;
+// How far apart the body's direction is sampled by the screen and interpolated by the
+// exact walk: a minute for the Moon, ten for the Sun.
+double SampleSeconds(TransitBody body)
+{
+    return body == TransitBody::Moon ? 60.0 : 600.0;
+}
+
+// The screen's margins; each only widens what is kept.
+// The sphere of the ground distances lies within 1% of the ellipsoid's.
+constexpr double kDistanceScale = 1.01;
+// 40 km for the spread of the Moon's rays over a low ray's length, 10 km for the sampled
+// direction and the frames, 30 km for the site's height and the ground's.
+constexpr double kReachMarginKm = 80.0;
+// No ray that passes farther from the Earth's centre than the equator (with room) lands.
+constexpr double kLandingRadiusKm = 6378.2 + kReachMarginKm;
+// Altitude within which the screen leaves the 10-degree test to the exact step.
+constexpr double kAltitudeMarginRad = orbit::DegreesToRadians(0.01);
+// Relative speed bound, km/s: the station's speed with 10% for the turning of the sampled
+// direction, plus the site's speed on the rotating Earth (at most 0.47 km/s).
+constexpr double kStationSpeedFactor = 1.1;
+constexpr double kSiteSpeedKmS = 0.6;
 
 // A stretch of UTC time in which the trace might append a point.
 struct Span {
@@ -137,12 +169,8 @@ struct Span {
 void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTime to,
                  double maxDistanceKm, std::vector<Span>& spans)
 {
-    // 1% for the sphere of the ground distances against the ellipsoid, 40 km for the spread
-    // of the Moon's rays over a low ray's length, 10 km for the sampled direction and the
-    // frames, 30 km for the site's height and the ground's.
-    const double reachKm = maxDistanceKm * 1.01 + 80.0;
-    const double earthKm = 6378.2 + 80.0; // no ray that passes farther from the centre lands
-    const double sampleSeconds = body == TransitBody::Moon ? 60.0 : 600.0;
+    const double reachKm = maxDistanceKm * kDistanceScale + kReachMarginKm;
+    const double sampleSeconds = SampleSeconds(body);
     const orbit::GeodeticPoint siteGeo(c.site.latitudeDeg, c.site.longitudeDeg, c.site.altitudeKm,
                                        true);
 
@@ -160,11 +188,8 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
     while (t < to) {
         double skip = 0; // seconds that certainly give no point
         if (!(t < aboveUntil)) {
-            const astro::SphericalPosition seen = body == TransitBody::Moon
-                                                      ? astro::MoonTopocentric(t, 10, c.site)
-                                                      : astro::SunEquatorial(t, 10);
-            const double alt = double(astro::BodyHorizontal(t, seen, c.site).angle2);
-            const double margin = 0.01 * M_PI / 180.0;
+            const double alt = BodyFromSite(body, t, c.site).Altitude();
+            const double margin = kAltitudeMarginRad;
             if (alt < kMinBodyAltitude - margin)
                 skip = (kMinBodyAltitude - alt) / kBodyRateRadPerSec;
             else if (alt > kMinBodyAltitude + margin)
@@ -174,9 +199,7 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
         if (skip < 1.0) {
             if (!haveSample || std::fabs(double((t - sampleTime).Ticks())) > sampleSeconds * 1e6) {
                 sampleTime = t;
-                const astro::SphericalPosition b = body == TransitBody::Moon
-                                                       ? astro::MoonEquatorial(t, 10)
-                                                       : astro::SunEquatorial(t, 10);
+                const astro::SphericalPosition b = BodyGeocentric(body, t);
                 const astro::Cartesian u = astro::SphericalToCartesian({b.angle1, b.angle2, 1.0L});
                 ux = double(u.x);
                 uy = double(u.y);
@@ -186,12 +209,15 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
             const orbit::InertialState s = c.sgp4.FindPosition(t);
             const orbit::SpaceVector q = orbit::SiteInertialState(siteGeo, t).position;
             // Relative speed bound: the station, the site, and the turning of the direction.
-            const double rate = 1.1 * s.velocity.w + 0.6;
-            const auto along = [&](double x, double y, double z) { return x * ux + y * uy + z * uz; };
+            const double rate = kStationSpeedFactor * s.velocity.w + kSiteSpeedKmS;
+            const auto along = [&](double x, double y, double z) {
+                return x * ux + y * uy + z * uz;
+            };
             const double sAlong = along(s.position.x, s.position.y, s.position.z);
-            const double sAcross = std::sqrt(std::max(0.0, s.position.w * s.position.w - sAlong * sAlong));
+            const double sAcross =
+                std::sqrt(std::max(0.0, s.position.w * s.position.w - sAlong * sAlong));
             // The line misses the Earth, or the station is behind the Earth's near side.
-            double far = std::max(sAcross - earthKm, -earthKm - sAlong);
+            double far = std::max(sAcross - kLandingRadiusKm, -kLandingRadiusKm - sAlong);
             if (maxDistanceKm > 0) {
                 const orbit::SpaceVector d = s.position - q;
                 const double dAlong = along(d.x, d.y, d.z);
@@ -215,7 +241,7 @@ void ScreenSpans(const SearchContext& c, TransitBody body, DateTime from, DateTi
 class BodyTrack {
 public:
     BodyTrack(TransitBody body, const DateTime& origin)
-        : body_(body), origin_(origin), stepSeconds_(body == TransitBody::Moon ? 60.0 : 600.0)
+        : body_(body), origin_(origin), stepSeconds_(SampleSeconds(body))
     {
     }
     astro::Cartesian At(const DateTime& t)
@@ -234,10 +260,7 @@ public:
 private:
     astro::Cartesian Exact(const DateTime& t) const
     {
-        astro::SphericalPosition b = body_ == TransitBody::Moon ? astro::MoonEquatorial(t, 10)
-                                                                : astro::SunEquatorial(t, 10);
-        if (body_ == TransitBody::Sun) b.distance *= kAstronomicalUnitKm;
-        return astro::SphericalToCartesian(b);
+        return astro::SphericalToCartesian(BodyGeocentric(body_, t));
     }
 
     TransitBody body_;
@@ -258,14 +281,7 @@ bool CertainlyNoPoint(const SearchContext& c, TransitBody body, const DateTime& 
     constexpr double kMarginRad = 1e-6;
     const astro::Cartesian bc = track.At(t);
     const astro::SphericalPosition b = astro::CartesianToSpherical(bc);
-    astro::SphericalPosition seen = b;
-    if (body == TransitBody::Moon) {
-        const long double theta = astro::LocalSiderealHours(t, c.site.longitudeDeg);
-        seen = astro::SphericalDifference(
-            b, astro::SiteVector(c.site.latitudeDeg, theta, c.site.altitudeKm));
-    }
-    if (double(astro::BodyHorizontal(t, seen, c.site).angle2) < kMinBodyAltitude - kMarginRad)
-        return true;
+    if (PlaceFromSite(body, b, t, c.site).Altitude() < kMinBodyAltitude - kMarginRad) return true;
 
     const orbit::InertialState s = c.sgp4.FindPosition(t);
     // The ray from the body through the station: clear misses of the ground sphere.
@@ -284,19 +300,9 @@ bool CertainlyNoPoint(const SearchContext& c, TransitBody body, const DateTime& 
 
     const astro::SphericalPosition station =
         astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
-    const SphereHit first = LineHitsSphere(b, station, kGroundSphereKm);
-    if (!first.hit) return false;
-    const auto toInertial = [&](const astro::SphericalPosition& p) {
-        const astro::Cartesian x = astro::SphericalToCartesian(p);
-        orbit::InertialState st;
-        st.time = t;
-        st.position = orbit::SpaceVector(double(x.x), double(x.y), double(x.z));
-        return st;
-    };
-    const orbit::GeodeticPoint g1 = orbit::InertialToGeodetic(toInertial(first.point));
-    const SphereHit second = LineHitsSphere(b, station, EllipsoidRadius(g1.latitude));
-    if (!second.hit) return false;
-    const orbit::GeodeticPoint g2 = orbit::InertialToGeodetic(toInertial(second.point));
+    const GroundHit ground = RayToGround(b, station, t);
+    if (!ground.hit) return false;
+    const orbit::GeodeticPoint& g2 = ground.point;
     const double distance =
         double(GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg,
                               double(g2.longitude * kRadToDeg), double(g2.latitude * kRadToDeg)));
@@ -309,45 +315,21 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime start,
                        double maxDistanceKm, CentreLine& line, Progress& progress)
 {
     line.Clear();
-    const int maximum = body == TransitBody::Moon ? 10 * days : days;
-    progress.Begin(maximum);
+    ProgressScope scope(progress, ProgressUnits(body, days));
     const DateTime end = start.AddDays(days);
 
-    // Screening: the two halves of the span on both cores, each with its own propagator.
+    // Screening: the two halves of the span on both cores.
     const DateTime middle(start.Ticks() + (end.Ticks() - start.Ticks()) / 2);
-    std::vector<Span> first, second;
-    orbit::SGP4 sgp4Copy = c.sgp4;
-    orbit::Observer observerCopy = c.observer;
-    const SearchContext other{sgp4Copy, observerCopy, c.site, c.standardMagnitude, c.targetSize};
-    std::exception_ptr failure;
-    std::thread helper([&] {
-        try {
-            ScreenSpans(other, body, middle, end, maxDistanceKm, second);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    std::vector<Span> halves[2];
+    OnTwoCores(c, [&](const SearchContext& ctx, int half) {
+        if (half == 0)
+            ScreenSpans(ctx, body, start, middle, maxDistanceKm, halves[0]);
+        else
+            ScreenSpans(ctx, body, middle, end, maxDistanceKm, halves[1]);
     });
-    try {
-        ScreenSpans(c, body, start, middle, maxDistanceKm, first);
-    } catch (...) {
-        helper.join();
-        progress.End();
-        throw;
-    }
-    helper.join();
-    if (failure) {
-        progress.End();
-        std::rethrow_exception(failure);
-    }
-    first.insert(first.end(), second.begin(), second.end());
-    const int stepsPerUnit = body == TransitBody::Moon ? 8640 : 86400;
-    int units = 0;
-    const auto advanceProgress = [&](long step) {
-        while (units < maximum && step / stepsPerUnit > units) {
-            ++units;
-            progress.Step();
-        }
-    };
+    std::vector<Span>& spans = halves[0];
+    spans.insert(spans.end(), halves[1].begin(), halves[1].end());
+    const int stepsPerUnit = ProgressSteps(body);
 
     // The exact walk on the plain search's grid: one-second steps (0.99 s after a point),
     // jumping over the screened-out time in whole seconds, where no step can append.
@@ -355,27 +337,21 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime start,
     long step = 0;
     size_t k = 0;
     BodyTrack track(body, start);
-    try {
-        while (t < end && !line.Full()) {
-            while (k < first.size() && first[k].to <= t) ++k;
-            if (k == first.size()) break;
-            if (t < first[k].from) {
-                const long jump = long(std::ceil(double((first[k].from - t).Ticks()) / 1e6));
-                t = t.AddSeconds(double(jump));
-                step += jump;
-                advanceProgress(step);
-                continue;
-            }
-            const bool appended = !CertainlyNoPoint(c, body, t, maxDistanceKm, track) &&
-                                  TraceStep(c, body, t, maxDistanceKm, line);
-            t = t.AddSeconds(appended ? 0.99 : 1.0);
-            advanceProgress(++step);
+    while (t < end && !line.Full()) {
+        while (k < spans.size() && spans[k].to <= t) ++k;
+        if (k == spans.size()) break;
+        if (t < spans[k].from) {
+            const long jump = long(std::ceil(double((spans[k].from - t).Ticks()) / 1e6));
+            t = t.AddSeconds(double(jump));
+            step += jump;
+            scope.AdvanceTo(step / stepsPerUnit);
+            continue;
         }
-    } catch (...) {
-        progress.End();
-        throw;
+        const bool appended = !CertainlyNoPoint(c, body, t, maxDistanceKm, track) &&
+                              TraceStep(c, body, t, maxDistanceKm, line);
+        t = t.AddSeconds(appended ? 0.99 : 1.0);
+        scope.AdvanceTo(++step / stepsPerUnit);
     }
-    progress.End();
     return line.Count();
 }
 
@@ -410,7 +386,7 @@ NearbyList GroupCrossings(const SearchContext& c, TransitBody body, const Centre
         e.time = p.time;
         e.latitudeDeg = p.latitude;
         e.longitudeDeg = p.longitude;
-        e.bodyAltitude = p.altitude * M_PI / 180.0;
+        e.bodyAltitude = orbit::DegreesToRadians(p.altitude);
         const orbit::GeodeticPoint sub = orbit::SubSatellitePoint(c.sgp4, p.time);
         e.slantRangeKm = double(SlantDistance(p.longitude, p.latitude, 0, sub.longitude * kRadToDeg,
                                               sub.latitude * kRadToDeg, sub.altitude));

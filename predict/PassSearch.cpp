@@ -1,5 +1,6 @@
 #include "predict/PassSearch.h"
 
+#include "predict/BodyPlace.h"
 #include "tracking/TrackingState.h"
 
 #include <cmath>
@@ -108,9 +109,9 @@ astro::SphericalPosition StationPosition(const SearchContext& c, const DateTime&
 bool IsPointVisible(const SearchContext& c, const DateTime& utc,
                     const astro::SphericalPosition& station)
 {
-    astro::SphericalPosition sun = astro::SunEquatorial(utc, 10);
-    const astro::SphericalPosition horizontal = astro::BodyHorizontal(utc, sun, c.site);
-    sun.distance *= kAstronomicalUnitKm;
+    const BodyPlace place = BodyFromSite(TransitBody::Sun, utc, c.site);
+    const astro::SphericalPosition& sun = place.geocentric;
+    const astro::SphericalPosition& horizontal = place.horizontal;
     // The Sun's apparent radius at this instant (a value cached for the whole run would
     // drift by 1.7 % over a year).
     const long double sunRadius = std::atan2((long double)kSunRadiusKm, sun.distance);

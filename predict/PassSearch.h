@@ -3,6 +3,7 @@
 #pragma once
 
 #include "astro/Ephemeris.h"
+#include "orbit/Constants.h"
 #include "predict/Events.h"
 #include "predict/SearchContext.h"
 
@@ -10,9 +11,9 @@ namespace predict {
 
 inline constexpr double kTenDegrees = 0.17453292519943295;
 inline constexpr double kElevenDegrees = 11.0 * 0.017453292519943295;
-inline constexpr double kShadowRadiusKm = 6371.0;
-inline constexpr double kSunRadiusKm = 695990.0;
-inline constexpr double kAstronomicalUnitKm = 149597870.0;
+using orbit::kAstronomicalUnitKm;
+using orbit::kShadowRadiusKm;
+using orbit::kSunRadiusKm;
 
 // Crossing searches on UTC instants (each has a fixed step limit; at the limit the
 // current moment is the result).

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "astro/Ephemeris.h"
+#include "orbit/Constants.h"
 
 namespace predict {
 
-inline constexpr long double kGroundSphereKm = 6370.0L;
+using orbit::kGroundSphereKm;
 
 struct SphereHit {
     bool hit = false;

@@ -9,9 +9,11 @@ namespace predict {
 
 inline constexpr double kDiscRadiusDeg = 0.26666666666666666;  // 16 arc-minutes, both bodies
 inline constexpr double kMinBodyAltitude = 0.1745329251994329; // 10 degrees
+// Within this separation (degrees) the scan steps by hundredths of a second.
+inline constexpr double kFineZoneDeg = 5.0 * kDiscRadiusDeg;
 
-// The body's (north-based azimuth, altitude) for the site at a UTC instant: the Sun from
-// the 10-term series, the Moon topocentric.
+// The body's (north-based azimuth, altitude) for the site at a UTC instant, as BodyFromSite
+// gives it.
 void BodyAzimuthAltitude(const SearchContext& c, TransitBody body, const orbit::DateTime& utc,
                          double& azimuth, double& altitude);
 // Angular separation (degrees) of the station from the body centre as the search measures it.
@@ -38,15 +40,18 @@ struct PassScan {
     double endElevation = 0; // the station's, rad
 };
 // Scans one pass from rise to set in one-second steps (hundredths near the body) with the
-// given measurement at each instant. At most one transit; one still in progress at
-// the set is dropped.
-template <class Measure>
-PassScan ScanPass(const orbit::DateTime& rise, const orbit::DateTime& set, Measure&& measure)
+// given measurement at each instant. At most one transit; one still in progress at the set
+// is dropped. Outside a transit, skip(e) may pass over a step it knows cannot start one
+// (the fast search's screen); the plain scan passes over none.
+template <class Measure, class Skip>
+PassScan ScanPass(const orbit::DateTime& rise, const orbit::DateTime& set, Measure&& measure,
+                  Skip&& skip)
 {
     PassScan scan;
     bool inside = false;
     const orbit::Duration second(orbit::TicksPerSecond);
     for (orbit::DateTime e = rise; e < set; e = e + second) {
+        if (!inside && skip(e)) continue;
         const TransitMeasure m = measure(e);
         const TransitStepResult step = TransitStep(m.separationDeg, m.bodyAltitude, inside);
         if (step.ends) {
@@ -62,6 +67,11 @@ PassScan ScanPass(const orbit::DateTime& rise, const orbit::DateTime& set, Measu
         if (step.fine) e = e.AddSeconds(-0.99);
     }
     return scan;
+}
+template <class Measure>
+PassScan ScanPass(const orbit::DateTime& rise, const orbit::DateTime& set, Measure&& measure)
+{
+    return ScanPass(rise, set, measure, [](const orbit::DateTime&) { return false; });
 }
 
 // Transits from a start over 'days' days, at most kEventCapacity. The plain search steps

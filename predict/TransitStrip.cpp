@@ -3,6 +3,7 @@
 #include "astro/Ephemeris.h"
 #include "orbit/Angles.h"
 #include "orbit/Observer.h"
+#include "predict/BodyPlace.h"
 #include "predict/PassSearch.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ Plane Separation(const SpaceVector& station, const SpaceVector& body)
     const double elS = std::asin(station.z / station.w);
     const double azB = std::atan2(body.x, body.y);
     const double elB = std::asin(body.z / body.w);
-    return {orbit::WrapPlusMinusPi(azS - azB) * std::cos(elS), elS - elB};
+    return {orbit::SignedAngle(azS - azB) * std::cos(elS), elS - elB};
 }
 
 // Rotation from the propagator's inertial frame into east-north-up at the observer, as the
@@ -93,17 +94,12 @@ public:
         const orbit::InertialState site = orbit::SiteInertialState(point_, utc);
         s.station = EnuFrame(point_, utc)(s.inertial.position - site.position);
         // The body as the transit search takes it (north-based azimuth), with its distance.
-        astro::SphericalPosition eq = body_ == TransitBody::Sun
-                                          ? astro::SunEquatorial(utc, 10)
-                                          : astro::MoonTopocentric(utc, 10, site_);
-        const astro::SphericalPosition h = astro::BodyHorizontal(utc, eq, site_);
-        const double az = double(h.angle1 + astro::kPi), alt = double(h.angle2);
-        const double distance = body_ == TransitBody::Sun
-                                    ? double(eq.distance) * kAstronomicalUnitKm
-                                    : double(eq.distance);
-        s.body = Scaled(SpaceVector(std::sin(az) * std::cos(alt), std::cos(az) * std::cos(alt),
-                                    std::sin(alt)),
-                        distance);
+        const BodyPlace place = BodyFromSite(body_, utc, site_);
+        const double az = place.NorthAzimuth(), alt = place.Altitude();
+        const double distance = double(place.seen.distance);
+        s.body = Scaled(
+            SpaceVector(std::sin(az) * std::cos(alt), std::cos(az) * std::cos(alt), std::sin(alt)),
+            distance);
         return s;
     }
     const orbit::GeodeticPoint& Point() const { return point_; }
@@ -174,11 +170,11 @@ TransitStrip LinearStrip(orbit::SGP4& sgp4, TransitBody body, const orbit::Geode
         strip.closestUtc = t;
         strip.halfWidthKm = orbit::DegreesToRadians(kDiscRadiusDeg) / g;
         strip.offsetKm = std::fabs(miss) / g;
-        strip.offsetAzimuth = orbit::WrapTwoPi(std::atan2(-miss * gE, -miss * gN));
+        strip.offsetAzimuth = orbit::NormalizeAngle(std::atan2(-miss * gE, -miss * gN));
         // The centre point keeps the separation zero: M * ground velocity = -rate.
         const double vE = (-rate.a * byNorth.h + rate.h * byNorth.a) / det;
         const double vN = (-byEast.a * rate.h + byEast.h * rate.a) / det;
-        strip.lineAzimuth = orbit::WrapTwoPi(std::atan2(vE, vN));
+        strip.lineAzimuth = orbit::NormalizeAngle(std::atan2(vE, vN));
         strip.lineSpeedKmPerS = std::hypot(vE, vN);
 
         const SpaceVector& r = scene.inertial.position;
@@ -245,7 +241,7 @@ TransitStrip StripAt(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticP
     north += strip.offsetKm * std::cos(strip.offsetAzimuth);
     strip.closestUtc = closest;
     strip.offsetKm = std::hypot(east, north);
-    strip.offsetAzimuth = orbit::WrapTwoPi(std::atan2(east, north));
+    strip.offsetAzimuth = orbit::NormalizeAngle(std::atan2(east, north));
     return strip;
 }
 
@@ -324,7 +320,7 @@ std::string CompassPoint(double azimuthRad)
     static const char* const kPoints[16] = {
         "北", "东北偏北", "东北", "东北偏东", "东", "东南偏东", "东南", "东南偏南",
         "南", "西南偏南", "西南", "西南偏西", "西", "西北偏西", "西北", "西北偏北"};
-    const double sectors = orbit::WrapTwoPi(azimuthRad) / (orbit::kTwoPi / 16.0);
+    const double sectors = orbit::NormalizeAngle(azimuthRad) / (orbit::kTwoPi / 16.0);
     return kPoints[int(std::floor(sectors + 0.5)) % 16];
 }
 
@@ -342,9 +338,9 @@ double BearingRad(double lon1Deg, double lat1Deg, double lon2Deg, double lat2Deg
 {
     const double p1 = orbit::DegreesToRadians(lat1Deg), p2 = orbit::DegreesToRadians(lat2Deg);
     const double dl = orbit::DegreesToRadians(lon2Deg - lon1Deg);
-    return orbit::WrapTwoPi(std::atan2(std::sin(dl) * std::cos(p2),
-                                       std::cos(p1) * std::sin(p2) -
-                                           std::sin(p1) * std::cos(p2) * std::cos(dl)));
+    return orbit::NormalizeAngle(
+        std::atan2(std::sin(dl) * std::cos(p2),
+                   std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)));
 }
 
 } // namespace predict

@@ -160,20 +160,29 @@ TEST(DateTime, SiderealAngle)
     EXPECT_NEAR(DateTime(2000, 1, 1).GreenwichSiderealTime(),
                 (6.0 * 3600.0 + 39.0 * 60.0 + 52.2707) / 240.0 * kPi / 180.0, 1e-8);
     // One solar day advances the angle by about 0.9856 degrees.
-    const double step = orbit::WrapTwoPi(DateTime(2022, 3, 2, 5).GreenwichSiderealTime() -
-                                         DateTime(2022, 3, 1, 5).GreenwichSiderealTime());
+    const double step = orbit::NormalizeAngle(DateTime(2022, 3, 2, 5).GreenwichSiderealTime() -
+                                              DateTime(2022, 3, 1, 5).GreenwichSiderealTime());
     EXPECT_NEAR(step * 180.0 / kPi, 0.98564736, 1e-6);
     const double lon = 2.0;
-    EXPECT_NEAR(j2000.LocalSiderealTime(lon), orbit::WrapTwoPi(j2000.GreenwichSiderealTime() + lon),
-                1e-15);
+    EXPECT_NEAR(j2000.LocalSiderealTime(lon),
+                orbit::NormalizeAngle(j2000.GreenwichSiderealTime() + lon), 1e-15);
 }
 
 TEST(Angles, Wrapping)
 {
-    EXPECT_DOUBLE_EQ(orbit::WrapPlusMinusPi(kPi), -kPi);
-    EXPECT_DOUBLE_EQ(orbit::WrapPlusMinusPi(-kPi), -kPi);
-    EXPECT_DOUBLE_EQ(orbit::WrapTwoPi(-0.5), 2.0 * kPi - 0.5);
-    EXPECT_DOUBLE_EQ(orbit::WrapTwoPi(2.0 * kPi), 0.0);
+    EXPECT_EQ(orbit::SignedAngle(kPi), kPi);
+    EXPECT_EQ(orbit::SignedAngle(-kPi), kPi);
+    EXPECT_DOUBLE_EQ(orbit::SignedAngle(1.5 * kPi), -0.5 * kPi);
+    EXPECT_DOUBLE_EQ(orbit::SignedAngle(-7.0 * kPi + 0.25), kPi + 0.25 - 2.0 * kPi);
+    EXPECT_DOUBLE_EQ(orbit::NormalizeAngle(-0.5), 2.0 * kPi - 0.5);
+    EXPECT_EQ(orbit::NormalizeAngle(2.0 * kPi), 0.0);
+    EXPECT_EQ(orbit::NormalizeAngle(-1e-300), 0.0); // would round up to 2 pi itself
+    // A difference of two directions within a turn comes back to the last bit: the
+    // separations of the searches depend on it.
+    for (const double a : {0.1, 3.0, 3.2, 6.2, -3.2, -6.2}) {
+        const double expected = a > kPi ? a - 2.0 * kPi : (a <= -kPi ? a + 2.0 * kPi : a);
+        EXPECT_EQ(orbit::SignedAngle(a), expected) << a;
+    }
     EXPECT_DOUBLE_EQ(orbit::QuadrantArcTangent(1.0, 0.0), kPi / 2.0);
     EXPECT_DOUBLE_EQ(orbit::QuadrantArcTangent(-1.0, 0.0), 3.0 * kPi / 2.0);
     EXPECT_DOUBLE_EQ(orbit::QuadrantArcTangent(1.0, -1.0), 3.0 * kPi / 4.0);

@@ -68,7 +68,7 @@ TEST(Observer, GeodeticRoundTrip)
         const auto back = orbit::InertialToGeodetic(orbit::SiteInertialState(site, kWhen));
         // The iteration stops at 1e-10 rad; a metre is what the height must keep.
         EXPECT_NEAR(back.latitude, site.latitude, 1e-9);
-        EXPECT_NEAR(orbit::WrapPlusMinusPi(back.longitude - site.longitude), 0.0, 1e-9);
+        EXPECT_NEAR(orbit::SignedAngle(back.longitude - site.longitude), 0.0, 1e-9);
         EXPECT_NEAR(back.altitude, site.altitude, 1e-3);
         EXPECT_GE(back.longitude, -kPi);
         EXPECT_LT(back.longitude, kPi);
@@ -181,8 +181,8 @@ TEST(Observer, StationQueries)
     EXPECT_NEAR(point.altitude, 390.0, 25.0);
     const auto state = sgp4.FindPosition(t);
     EXPECT_NEAR(point.longitude,
-                orbit::WrapPlusMinusPi(std::atan2(state.position.y, state.position.x) -
-                                       t.GreenwichSiderealTime()),
+                orbit::SignedAngle(std::atan2(state.position.y, state.position.x) -
+                                   t.GreenwichSiderealTime()),
                 1e-12);
 
     const auto look = orbit::SatelliteLookAngle(sgp4, observer, t);
