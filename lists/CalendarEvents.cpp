@@ -1,5 +1,6 @@
 #include "lists/CalendarEvents.h"
 
+#include "orbit/Constants.h"
 #include "orbit/Tle.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
@@ -8,13 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
 
 namespace lists {
 
 namespace {
 
-constexpr double kDegrees = 180.0 / std::numbers::pi;
+constexpr double kDegrees = orbit::kDegreesPerRadian;
 
 // "yyyymmddThhmmssZ", the second the instant falls in (or, rounded up, the next one).
 std::string CalendarTime(const orbit::DateTime& utc, bool roundUp = false)
