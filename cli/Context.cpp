@@ -12,7 +12,7 @@ TleLines LoadTleLines(const GlobalOptions& options)
 {
     TleLines t;
     if (!options.tleFile.empty()) {
-        const auto text = platform::ReadFileBytes(options.tleFile);
+        const auto text = platform::ReadFileBytes(platform::PathFromUtf8(options.tleFile));
         if (!text || text->size() > netservice::kMaxElementFile)
             throw UsageError("cannot read element file \"" + options.tleFile + "\"");
         const auto parsed = netservice::ParseElementText(*text);
@@ -39,10 +39,10 @@ TleLines LoadTleLines(const GlobalOptions& options)
     const auto path = platform::PathFromUtf8(DataDir(options)) / "kjz.dat";
     const auto lines = platform::ReadLines(path, true);
     if (!lines)
-        throw UsageError("cannot read " + path.string() + " (use --tle FILE or --data DIR)");
+        throw UsageError("cannot read " + platform::PathToUtf8(path) + " (use --tle FILE or --data DIR)");
     const int record = options.target.value_or(0);
     if (record < 0 || size_t(record) >= lines->size() / 7)
-        throw UsageError(path.string() + " has no record " + std::to_string(record));
+        throw UsageError(platform::PathToUtf8(path) + " has no record " + std::to_string(record));
     t.name = (*lines)[size_t(record) * 7];
     t.line1 = (*lines)[size_t(record) * 7 + 3];
     t.line2 = (*lines)[size_t(record) * 7 + 4];

@@ -18,14 +18,14 @@ namespace cli {
 void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state)
 {
     state.appFolder = platform::PathFromUtf8(DataDir(options));
-    state.shareFolder = options.shareDir;
+    state.shareFolder = platform::PathFromUtf8(options.shareDir);
     if (options.tleFile.empty()) {
         const auto r = tracking::LoadStartupState(state, false);
         if (r.outcome == tracking::StartupOutcome::FileMissing)
-            throw UsageError("cannot read " + (state.appFolder / "kjz.dat").string() +
+            throw UsageError("cannot read " + platform::PathToUtf8(state.appFolder / "kjz.dat") +
                              " (use --data DIR or --tle FILE)");
         if (r.outcome == tracking::StartupOutcome::ElementsUnreadable)
-            throw UsageError("the first record of " + (state.appFolder / "kjz.dat").string() +
+            throw UsageError("the first record of " + platform::PathToUtf8(state.appFolder / "kjz.dat") +
                              " cannot be read");
         if (options.target && *options.target != 0) {
             if (tracking::LoadTarget(state, state.elementList, *options.target) <= 0)

@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> ReadElementFile(const std::filesystem::path& file)
 {
     const auto lines = platform::ReadLines(file, true);
-    if (!lines) throw cli::UsageError("cannot read " + file.string());
+    if (!lines) throw cli::UsageError("cannot read " + platform::PathToUtf8(file));
     return *lines;
 }
 
@@ -76,7 +76,7 @@ int Report(const cli::GlobalOptions& options, const char* command,
     else
         PrintLines(options, updates);
     if (saved.changed && !saved.saved) {
-        std::fprintf(stderr, "tiaoqiong-cli: cannot write %s\n", elementFile.string().c_str());
+        std::fprintf(stderr, "tiaoqiong-cli: cannot write %s\n", platform::PathToUtf8(elementFile).c_str());
         return 1;
     }
     return netservice::UpdateExitCode(updates);
@@ -115,7 +115,7 @@ int RunImport(const cli::GlobalOptions& options, const std::vector<std::string>&
     if (text->size() > netservice::kMaxElementFile)
         throw cli::UsageError("element file \"" + args[0] + "\" is too large");
 
-    const auto elementFile = std::filesystem::path(cli::DataDir(options)) / "kjz.dat";
+    const auto elementFile = platform::PathFromUtf8(cli::DataDir(options)) / "kjz.dat";
     const auto list = ReadElementFile(elementFile);
     auto updates = netservice::ImportElements(list, *text);
     if (updates.empty())

@@ -43,9 +43,9 @@ std::string DataFolderProblemText(const platform::DataFolders& folders)
     case platform::DataFolders::Problem::NoHome:
         return "neither HOME nor XDG_DATA_HOME is set: nothing can be saved";
     case platform::DataFolders::Problem::CannotCreate:
-        return "cannot create " + folders.problemPath.string() + ": nothing can be saved";
+        return "cannot create " + platform::PathToUtf8(folders.problemPath) + ": nothing can be saved";
     case platform::DataFolders::Problem::CannotSeed:
-        return "cannot write " + folders.problemPath.string() + ": the shipped copy is used";
+        return "cannot write " + platform::PathToUtf8(folders.problemPath) + ": the shipped copy is used";
     case platform::DataFolders::Problem::None:
         break;
     }
@@ -134,7 +134,8 @@ std::string DataDir(const GlobalOptions& options)
 int main(int argc, char** argv)
 {
     using namespace cli;
-    std::vector<std::string> args(argv + 1, argv + argc);
+    platform::UseUtf8Console();
+    std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
     try {
         GlobalOptions g;
         g.programDir = ProgramDir(argv[0]);
@@ -194,12 +195,13 @@ int main(int argc, char** argv)
         if (auto v = takeLast("--data")) g.dataDir = *v;
         if (auto v = takeLast("--target")) g.target = ParseInteger(*v, "--target");
         if (auto v = takeLast("--start")) g.start = *v;
-        const platform::DataFolders folders = platform::FindDataFolders(g.programDir, g.dataDir);
+        const platform::DataFolders folders = platform::FindDataFolders(
+            platform::PathFromUtf8(g.programDir), platform::PathFromUtf8(g.dataDir));
         if (folders.problem != platform::DataFolders::Problem::None)
             std::fprintf(stderr, "tiaoqiong-cli: warning: %s\n",
                          DataFolderProblemText(folders).c_str());
-        g.userDir = folders.user.string();
-        g.shareDir = folders.shipped.string();
+        g.userDir = platform::PathToUtf8(folders.user);
+        g.shareDir = platform::PathToUtf8(folders.shipped);
         if (args.empty()) {
             PrintUsage(stderr);
             return 2;

@@ -1,8 +1,9 @@
 # Writes LeafletAssets.cpp: Debian's Leaflet script and style as string constants, so a map
 # page can carry them inline and open from a single file (on a phone, too). Rewritten only
 # when its text changes, so reconfiguring does not rebuild it.
+# The build machine's copy, also when cross-compiling (the target's sysroot has none).
 find_path(TQ_LEAFLET_DIR leaflet.min.js leaflet.css
-  PATHS /usr/share/javascript/leaflet NO_DEFAULT_PATH)
+  PATHS /usr/share/javascript/leaflet NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT TQ_LEAFLET_DIR)
   message(FATAL_ERROR "Leaflet not found in /usr/share/javascript/leaflet: install the Debian package libjs-leaflet (setup.sh does)")
 endif()

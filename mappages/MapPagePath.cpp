@@ -7,11 +7,6 @@
 
 namespace mappages {
 
-std::filesystem::path PathFromUtf8(std::string_view utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string MapPageFolder(const std::string& documentsFolder)
 {
     std::string folder = documentsFolder;
@@ -19,7 +14,7 @@ std::string MapPageFolder(const std::string& documentsFolder)
     folder += "/眺穹/";
     // A new account may have no documents folder yet: both levels are made.
     std::error_code ec;
-    std::filesystem::create_directories(PathFromUtf8(folder), ec);
+    std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
     return folder;
 }
 

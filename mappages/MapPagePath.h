@@ -11,10 +11,6 @@
 
 namespace mappages {
 
-// A path from UTF-8 text on every system (Windows would read a plain string in its ANSI
-// code page, and 眺穹 would not survive).
-std::filesystem::path PathFromUtf8(std::string_view utf8);
-
 // documentsFolder + "/眺穹/", created with the documents folder itself when missing (a
 // failure shows later as a failed save).
 std::string MapPageFolder(const std::string& documentsFolder);

@@ -2,8 +2,8 @@
 
 #include "buildconfig.h"
 #include "platform/Files.h"
+#include "platform/Host.h"
 
-#include <cstdlib>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -39,12 +39,6 @@ DataFolders Same(const fs::path& dir)
     return {dir, dir, DataFolders::Problem::None, {}};
 }
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
 } // namespace
 
 DataFolders FindDataFolders(const DataFolderQuery& q)
@@ -60,12 +54,12 @@ DataFolders FindDataFolders(const DataFolderQuery& q)
 
     // XDG asks to ignore a relative $XDG_DATA_HOME.
     fs::path base;
-    if (!q.xdgDataHome.empty() && fs::path(q.xdgDataHome).is_absolute())
-        base = q.xdgDataHome;
+    if (!q.xdgDataHome.empty() && PathFromUtf8(q.xdgDataHome).is_absolute())
+        base = PathFromUtf8(q.xdgDataHome);
     else if (!q.home.empty())
-        base = fs::path(q.home) / ".local" / "share";
+        base = PathFromUtf8(q.home) / ".local" / "share";
     else if (!q.appData.empty())
-        base = q.appData;
+        base = PathFromUtf8(q.appData);
     if (base.empty()) return {shipped, shipped, Problem::NoHome, {}};
     const fs::path user = base / "tiaoqiong";
     std::error_code ec;
@@ -92,10 +86,10 @@ DataFolders FindDataFolders(const fs::path& programDir, const fs::path& explicit
     q.programDir = programDir;
     q.explicitDir = explicitDir;
     q.installedDir = programDir / TQ_SHARE_FROM_BIN;
-    q.xdgDataHome = Env("XDG_DATA_HOME");
-    q.home = Env("HOME");
+    q.xdgDataHome = Utf8Environment("XDG_DATA_HOME");
+    q.home = Utf8Environment("HOME");
 #ifdef _WIN32
-    q.appData = Env("APPDATA");
+    q.appData = Utf8Environment("APPDATA");
 #endif
     return FindDataFolders(q);
 }

@@ -21,7 +21,7 @@ struct DataFolderQuery {
     std::filesystem::path programDir;       // folder of the running executable
     std::filesystem::path explicitDir;      // --data DIR; empty when not given
     std::filesystem::path installedDir;     // the shipped files of an install; empty: none known
-    std::string xdgDataHome, home, appData; // the environment; empty when unset
+    std::string xdgDataHome, home, appData; // the environment (UTF-8); empty when unset
 };
 
 // The lookup order: --data; beside the program when that folder holds kjz.dat and is

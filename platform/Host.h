@@ -4,11 +4,24 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 // The running program's file; empty when the system cannot tell.
 std::filesystem::path ProgramPath();
+
+// The arguments after the program's name, as UTF-8. On Windows they are read from the
+// wide command line: main() gets them in the ANSI code page, which loses what it lacks.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// An environment variable as UTF-8; empty when unset.
+std::string Utf8Environment(const char* name);
+
+// Text written to a console shows as UTF-8 (Windows' console otherwise reads its own code
+// page; pipes and files get the same bytes on every system).
+void UseUtf8Console();
 
 // Whether standard error is a terminal (a progress bar is drawn only there).
 bool StderrIsTerminal();

@@ -170,7 +170,7 @@ std::optional<Bitmap32> DecodeJpeg(const std::filesystem::path& path, std::strin
 {
     std::optional<std::string> bytes = ReadFileBytes(path);
     if (!bytes) {
-        SetError(error, "cannot read " + path.string());
+        SetError(error, "cannot read " + PathToUtf8(path));
         return std::nullopt;
     }
     return DecodeJpegBytes(*bytes, error);
@@ -203,7 +203,7 @@ bool EncodeJpeg(const Bitmap32& bitmap, const std::filesystem::path& path, std::
     std::optional<std::string> bytes = EncodeJpegBytes(bitmap, error);
     if (!bytes) return false;
     if (!WriteFileAtomic(path, *bytes)) {
-        SetError(error, "cannot write " + path.string());
+        SetError(error, "cannot write " + PathToUtf8(path));
         return false;
     }
     return true;

@@ -363,7 +363,7 @@ void TMainForm::WriteCrossingPage(int index, bool solar)
     settings.webAddress = TQ_WEB_ADDRESS;
     const auto problems = mappages::ApplyMapSettingsFile(state.appFolder, settings.tiles);
     const auto result =
-        mappages::WriteCrossingMap(centreLine, time, mappages::PathFromUtf8(path), settings,
+        mappages::WriteCrossingMap(centreLine, time, platform::PathFromUtf8(path), settings,
                                    mappages::BandsOf(crossing.chaser));
     if (result == mappages::PageResult::SaveFailed)
         Message(QString::fromUtf8(mappages::kSaveFailedMessage) + "\n" +

@@ -67,6 +67,9 @@ stage() {
 }
 
 # --- tools ------------------------------------------------------------------------------
+# apt under a lock shared with anything else on the machine that installs packages.
+apt_locked() { flock /tmp/apt.lock apt-get "$@"; }
+
 install_tools() {
   export DEBIAN_FRONTEND=noninteractive
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -78,8 +81,8 @@ install_tools() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
   done
   if ((${#missing[@]})); then
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    apt_locked update
+    apt_locked install -y --no-install-recommends "${missing[@]}"
   fi
 }
 
@@ -100,7 +103,7 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-    apt-get update
+    apt_locked update
   fi
 }
 

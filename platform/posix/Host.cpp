@@ -22,6 +22,21 @@ std::span<const char* const> ChineseFontFaces()
     return faces;
 }
 
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+std::string Utf8Environment(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+void UseUtf8Console()
+{
+}
+
 bool StderrIsTerminal()
 {
     return isatty(STDERR_FILENO) != 0;
