@@ -130,6 +130,7 @@ configure_qt() {
   for lib in zlib png jpeg freetype harfbuzz pcre2; do third+=("-DFEATURE_system_$lib=OFF"); done
   # tabletevent off: the Windows plugin would need wintab.h, which the dfsg tarball drops.
   # OpenGL stays on: 6.4.2's Windows plugin does not compile without it.
+  # direct2d off: a second Windows platform plugin (some 60 compilations) nobody loads.
   cmake -S "$QT_SRC" -B "$QT_BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
@@ -137,7 +138,7 @@ configure_qt() {
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_network=OFF -DINPUT_openssl=no \
-    -DFEATURE_tabletevent=OFF "${third[@]}"
+    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF "${third[@]}"
 }
 
 build_qt() {
