@@ -17,4 +17,9 @@ HostClock HostClockAt(int64_t unixSeconds);
 // Rereads the host's zone setting where the system caches it.
 void ReloadHostZone();
 
+// Makes this process read its clock rule from the named zone (an IANA name such as
+// "Europe/Berlin"); nullptr returns to the system's setting. For tests, which check each
+// system's own rules. False where the system does not know the zone; nothing changes then.
+bool UseHostZone(const char* ianaName);
+
 } // namespace platform

@@ -244,12 +244,16 @@ wine_prefix() {
 run_wine_tests() {
   local dir=$1 failed=0 exe name t0 out
   deploy_runtime "$dir"
+  # A crashing program must fail its test, not wait for someone to close Wine's crash dialog.
+  "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1 || true
   for exe in "$dir"/*.exe; do
     name=$(basename "$exe")
-    [[ $name == tiaoqiong-screenshots.exe ]] && continue
+    # Helpers that the Linux tests drive, not tests themselves.
+    [[ $name == tiaoqiong-screenshots.exe || $name == write_fixture_pages.exe ]] && continue
     t0=$(date +%s)
     # A virtual display as well, in case a program picks Qt's windows platform anyway.
-    out=$(cd "$dir" && TZ=Europe/Berlin QT_QPA_PLATFORM=offscreen timeout 1800 \
+    out=$(cd "$dir" && TZ=Europe/Berlin QT_QPA_PLATFORM=offscreen timeout 900 \
       xvfb-run -a "$WINE" "$exe" --gtest_brief=1 2>&1 | tr -d '\r') || true
     echo "$out" >"$LOGS/wine-$name.log"
     local summary

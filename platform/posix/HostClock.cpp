@@ -1,5 +1,6 @@
 #include "platform/HostClock.h"
 
+#include <cstdlib>
 #include <ctime>
 
 namespace platform {
@@ -15,6 +16,16 @@ HostClock HostClockAt(int64_t unixSeconds)
 void ReloadHostZone()
 {
     tzset();
+}
+
+bool UseHostZone(const char* ianaName)
+{
+    if (ianaName)
+        setenv("TZ", ianaName, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    return true;
 }
 
 } // namespace platform

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+
 namespace platform {
 
 namespace {
@@ -29,36 +33,81 @@ int64_t Ticks(const FILETIME& ft)
     return int64_t(v.QuadPart);
 }
 
+// The zone UseHostZone chose, in place of the system's setting.
+std::mutex overrideMutex;
+bool overrideSet = false;
+DYNAMIC_TIME_ZONE_INFORMATION overrideZone{};
+
+bool CurrentZone(DYNAMIC_TIME_ZONE_INFORMATION& zone)
+{
+    {
+        std::lock_guard<std::mutex> lock(overrideMutex);
+        if (overrideSet) {
+            zone = overrideZone;
+            return true;
+        }
+    }
+    return GetDynamicTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
+}
+
 } // namespace
 
 HostClock HostClockAt(int64_t unixSeconds)
 {
     DYNAMIC_TIME_ZONE_INFORMATION zone{};
-    if (GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return {};
+    if (!CurrentZone(zone)) return {};
     const HostClock standard{int(-(zone.Bias + zone.StandardBias)), false};
 
     FILETIME utcFt, localFt;
     SYSTEMTIME utc, local;
     if (!ToFileTime(unixSeconds, utcFt) || !FileTimeToSystemTime(&utcFt, &utc)) return standard;
-    // The Ex form applies the rules of the instant's own year (zones change their rules).
-    if (!SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local) ||
+    // The rules of the instant's own year (zones change their rules over the years).
+    TIME_ZONE_INFORMATION year{};
+    if (!GetTimeZoneInformationForYear(utc.wYear, &zone, &year) ||
+        !SystemTimeToTzSpecificLocalTime(&year, &utc, &local) ||
         !SystemTimeToFileTime(&local, &localFt))
         return standard;
     const int64_t diffSeconds = (Ticks(localFt) - Ticks(utcFt)) / kFileTimeTicksPerSecond;
     const int minutes =
         int(diffSeconds >= 0 ? (diffSeconds + 30) / 60 : -((-diffSeconds + 30) / 60));
-
-    // Daylight saving is in force when the offset is not the standard one of that year.
-    TIME_ZONE_INFORMATION year{};
-    int standardMinutes = standard.minutes;
-    if (GetTimeZoneInformationForYear(utc.wYear, &zone, &year))
-        standardMinutes = int(-(year.Bias + year.StandardBias));
-    return {minutes, minutes != standardMinutes};
+    // Daylight saving is in force when the offset is not that year's standard one.
+    return {minutes, minutes != int(-(year.Bias + year.StandardBias))};
 }
 
 void ReloadHostZone()
 {
     // GetDynamicTimeZoneInformation reads the current setting on every call.
+}
+
+bool UseHostZone(const char* ianaName)
+{
+    std::lock_guard<std::mutex> lock(overrideMutex);
+    if (!ianaName) {
+        overrideSet = false;
+        return true;
+    }
+    // Windows names its zones differently; the ones the tests use (CLDR's mapping).
+    static const struct {
+        const char* iana;
+        const wchar_t* windows;
+    } names[] = {{"Europe/Berlin", L"W. Europe Standard Time"},
+                 {"Australia/Adelaide", L"Cen. Australia Standard Time"},
+                 {"Asia/Kolkata", L"India Standard Time"},
+                 {"Asia/Shanghai", L"China Standard Time"},
+                 {"UTC", L"UTC"}};
+    const wchar_t* key = nullptr;
+    for (const auto& n : names)
+        if (std::strcmp(n.iana, ianaName) == 0) key = n.windows;
+    if (!key) return false;
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    for (DWORD i = 0; EnumDynamicTimeZoneInformation(i, &zone) == ERROR_SUCCESS; ++i) {
+        if (std::wcscmp(zone.TimeZoneKeyName, key) == 0) {
+            overrideZone = zone;
+            overrideSet = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace platform

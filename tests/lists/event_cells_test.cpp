@@ -63,6 +63,7 @@ std::set<int> CheckRows(const predict::PassList& passes, const lists::Grid& grid
 TEST(ListTimes, IndiaIsFiveAndAHalfHoursAhead)
 {
     TzScope tz("Asia/Kolkata");
+    ASSERT_TRUE(tz.Applied()) << "the system does not know Asia/Kolkata";
     auto site = reference::Load("wenzhou");
     site.lonDeg = 77.5946; // Bengaluru
     site.latDeg = 12.9716;
@@ -80,6 +81,7 @@ TEST(ListTimes, IndiaIsFiveAndAHalfHoursAhead)
 TEST(ListTimes, AcrossTheEndOfSummerTimeInBerlin)
 {
     TzScope tz("Europe/Berlin");
+    ASSERT_TRUE(tz.Applied()) << "the system does not know Europe/Berlin";
     auto site = reference::Load("wenzhou");
     site.lonDeg = 13.405;
     site.latDeg = 52.52;

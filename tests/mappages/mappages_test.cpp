@@ -516,7 +516,13 @@ TEST(WriteMaps, FailedSaveReportsAndWritesNothing)
     const fs::path readOnly = dir.path() / "readonly";
     fs::create_directory(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
-    if (geteuid() != 0) bad.push_back(readOnly / "page.htm"); // root writes anywhere
+    // Root writes anywhere, and on Windows these bits do not bar new files: only where the
+    // folder really refuses a file is it a case.
+    const fs::path probe = readOnly / "probe";
+    if (std::ofstream(probe))
+        fs::remove(probe);
+    else
+        bad.push_back(readOnly / "page.htm");
 
     for (const auto& path : bad) {
         for (const auto& settings : {Provider(), Keyless()}) {
@@ -570,28 +576,29 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
     EXPECT_EQ(mappages::MapPageFileName("a/b", TransitKind::Lunar, day),
               "a_b凌月路径地图2022-03-07.htm");
 
+    // The folder goes in and the path comes out as UTF-8 text, as the window hands them.
     TempDir dir;
+    const std::string folder = platform::PathToUtf8(dir.path());
     const std::string path =
-        mappages::MapPagePath(dir.path().string() + "/", "中国空间站", TransitKind::Lunar, day);
-    EXPECT_EQ(path, dir.path().string() + "/眺穹/中国空间站凌月路径地图2022-03-07.htm");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "眺穹"));
+        mappages::MapPagePath(folder + "/", "中国空间站", TransitKind::Lunar, day);
+    EXPECT_EQ(path, folder + "/眺穹/中国空间站凌月路径地图2022-03-07.htm");
+    EXPECT_TRUE(fs::is_directory(platform::PathFromUtf8(folder + "/眺穹")));
     // An existing folder is fine, and the page can be written there.
     CentreLine line;
     AddRun(line, 3, day - 0.01);
-    EXPECT_EQ(mappages::WriteCrossingMap(
-                  line, day - 0.01,
-                  mappages::MapPagePath(dir.path().string(), "中国空间站", TransitKind::Lunar, day),
-                  Keyless(TransitKind::Lunar)),
+    EXPECT_EQ(mappages::WriteCrossingMap(line, day - 0.01,
+                                         platform::PathFromUtf8(mappages::MapPagePath(
+                                             folder, "中国空间站", TransitKind::Lunar, day)),
+                                         Keyless(TransitKind::Lunar)),
               PageResult::Written);
-    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(platform::PathFromUtf8(path)));
     // A new account without a documents folder: it is made together with 眺穹/.
-    EXPECT_EQ(mappages::MapPageFolder((dir.path() / "none" / "Documents").string()),
-              (dir.path() / "none" / "Documents").string() + "/眺穹/");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "none" / "Documents" / "眺穹"));
+    const std::string documents = folder + "/none/Documents";
+    EXPECT_EQ(mappages::MapPageFolder(documents), documents + "/眺穹/");
+    EXPECT_TRUE(fs::is_directory(platform::PathFromUtf8(documents + "/眺穹")));
     // Where no folder can be made (a file stands in the way), the save fails later.
     std::ofstream(dir.path() / "file") << "x";
-    EXPECT_EQ(mappages::MapPageFolder((dir.path() / "file").string()),
-              (dir.path() / "file").string() + "/眺穹/");
+    EXPECT_EQ(mappages::MapPageFolder(folder + "/file"), folder + "/file/眺穹/");
 }
 
 // With keys set, the keys in the provider pages are the configured ones, the titles name

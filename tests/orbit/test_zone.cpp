@@ -36,6 +36,7 @@ TEST(Zone, HostOffsetFollowsDaylightSaving)
 {
     {
         TzScope tz("Europe/Berlin");
+        ASSERT_TRUE(tz.Applied()) << "the system does not know Europe/Berlin";
         const Zone z = Zone::Host();
         const DateTime change(2026, 10, 25, 1, 0, 0); // 03:00 CEST becomes 02:00 CET
         EXPECT_EQ(z.OffsetAt(change - orbit::Duration(orbit::TicksPerSecond)), 120);
@@ -52,6 +53,7 @@ TEST(Zone, HostOffsetFollowsDaylightSaving)
     }
     {
         TzScope tz("Australia/Adelaide");
+        ASSERT_TRUE(tz.Applied()) << "the system does not know Australia/Adelaide";
         const Zone z = Zone::Host();
         EXPECT_EQ(z.OffsetAt(DateTime(2026, 7, 1)), 9 * 60 + 30);
         EXPECT_EQ(z.OffsetAt(DateTime(2026, 12, 1)), 10 * 60 + 30);
