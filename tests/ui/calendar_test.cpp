@@ -1,6 +1,7 @@
 // Calendar files from the window's list: the grid's context menu saves a row's event or the
 // whole list, read back by a real iCalendar parser. Headless on Qt's offscreen platform.
 #include "platform/Files.h"
+#include "platform/HostClock.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
@@ -75,8 +76,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        ::setenv("TZ", "Asia/Shanghai", 1);
-        ::tzset();
+        ASSERT_TRUE(platform::UseHostZone("Asia/Shanghai"));
         root = fs::path(::testing::TempDir()) / ("tq_calendar_" + std::to_string(::getpid()));
         fs::remove_all(root);
         app = root / "app";

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
+#include "platform/HostClock.h"
 #include "tests/netservice/LoopbackServer.h"
 #include "ui/MainForm.h"
 
@@ -66,8 +67,7 @@ protected:
     {
         EnsureApplication();
         // The window's zone comes from the system: the station's users' zone, UTC+8.
-        ::setenv("TZ", "Asia/Shanghai", 1);
-        ::tzset();
+        ASSERT_TRUE(platform::UseHostZone("Asia/Shanghai"));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root = fs::path(::testing::TempDir()) /
                ("tq_import_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
