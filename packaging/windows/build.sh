@@ -354,8 +354,9 @@ package() {
   cp "$REPO/LICENSE" "$DIST/LICENSE.txt"
   deploy_runtime "$DIST"
   # Licences of what is shipped besides our own code.
-  cp "$QT_SRC"/LICENSES/LGPL-3.0-only.txt "$DIST/licences/Qt-LGPL-3.0.txt" 2>/dev/null ||
-    cp "$QT_SRC"/LICENSE.LGPL3 "$DIST/licences/Qt-LGPL-3.0.txt"
+  # Qt's folder holds the texts of its bundled zlib, libpng, FreeType, HarfBuzz and PCRE2 too.
+  cp -r "$QT_SRC/LICENSES" "$DIST/licences/Qt"
+  cp /usr/share/doc/libjs-leaflet/copyright "$DIST/licences/Leaflet.txt"
   cp "$CACHE/src/curl/COPYING" "$DIST/licences/curl.txt"
   cp "$CACHE/src/libjpeg-turbo/LICENSE.md" "$DIST/licences/libjpeg-turbo.md"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$DIST/licences/MinGW-w64-GCC-runtime.txt"
