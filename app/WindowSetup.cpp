@@ -4,6 +4,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "netservice/ShippedElements.h"
+#include "tracking/TrackingState.h"
+
 namespace app {
 
 QLocale InstallQtTranslations(QCoreApplication& app, const QString& programDir)
@@ -30,6 +33,10 @@ QLocale InstallQtTranslations(QCoreApplication& app, const QString& programDir)
 ui::MainFormEnvironment WindowEnvironment(const std::filesystem::path& programDir, QString* warning)
 {
     const platform::DataFolders folders = platform::FindDataFolders(programDir);
+    // After an upgrade the user's elements take the newer sets and new targets shipped.
+    if (folders.problem == platform::DataFolders::Problem::None)
+        netservice::TakeNewerShippedElements(folders.user / "kjz.dat", folders.shipped / "kjz.dat",
+                                             &tracking::TryLoadTarget);
     ui::MainFormEnvironment env;
     env.appFolder = folders.user;
     env.shareFolder = folders.shipped;

@@ -105,14 +105,7 @@ void WarnIfStale(const GlobalOptions& options, const tracking::TrackingState& st
 
 bool LoadsAsTarget(const std::vector<std::string>& list, int k)
 {
-    tracking::TrackingState scratch;
-    if (tracking::LoadTarget(scratch, list, k) != 1) return false;
-    try {
-        tracking::BuildTrackingObjects(scratch);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return tracking::HasTrackingObjects(scratch);
+    return tracking::TryLoadTarget(list, k) == 1;
 }
 
 orbit::DateTime StartTime(const GlobalOptions& options, const tracking::TrackingState& state)

@@ -2,11 +2,13 @@
 #include "orbit/Zone.h"
 
 #include "buildconfig.h"
+#include "netservice/ShippedElements.h"
 #include "platform/DataFolder.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
+#include "tracking/TrackingState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -200,6 +202,11 @@ int main(int argc, char** argv)
         if (folders.problem != platform::DataFolders::Problem::None)
             std::fprintf(stderr, "tiaoqiong-cli: warning: %s\n",
                          DataFolderProblemText(folders).c_str());
+        // After an upgrade the user's elements take the newer sets and new targets shipped.
+        if (folders.problem == platform::DataFolders::Problem::None)
+            netservice::TakeNewerShippedElements(folders.user / "kjz.dat",
+                                                 folders.shipped / "kjz.dat",
+                                                 &tracking::TryLoadTarget);
         g.userDir = platform::PathToUtf8(folders.user);
         g.shareDir = platform::PathToUtf8(folders.shipped);
         if (args.empty()) {

@@ -65,6 +65,18 @@ void BuildTrackingObjects(TrackingState& state)
     state.sgp4 = std::move(sgp4);
 }
 
+int TryLoadTarget(const std::vector<std::string>& list, int k)
+{
+    TrackingState scratch;
+    if (LoadTarget(scratch, list, k) != 1) return kLoadTargetFailed;
+    try {
+        BuildTrackingObjects(scratch);
+    } catch (const std::exception&) {
+        return kLoadTargetFailed;
+    }
+    return 1;
+}
+
 bool HasTrackingObjects(const TrackingState& state)
 {
     return state.observer && state.tle && state.sgp4;

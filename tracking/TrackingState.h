@@ -66,6 +66,10 @@ struct TrackingState {
 // -35 when a needed line is missing or does not convert, and then nothing changes.
 int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k);
 
+// Record k of a list loads as a target and its propagator builds, tried on a scratch state:
+// 1, else kLoadTargetFailed. Every element set received passes this before it is saved.
+int TryLoadTarget(const std::vector<std::string>& list, int k);
+
 // Builds Observer, Tle "CMS" and SGP4 from the state. The element-set and propagator
 // constructors may throw; on a throw the state is left without tracking objects.
 void BuildTrackingObjects(TrackingState& state);

@@ -67,19 +67,6 @@ private:
     TMainForm* form_;
 };
 
-// A record loads as a target and its propagator builds, tried on a scratch state.
-int TryLoad(const std::vector<std::string>& list, int k)
-{
-    tracking::TrackingState scratch;
-    if (tracking::LoadTarget(scratch, list, k) != 1) return tracking::kLoadTargetFailed;
-    try {
-        tracking::BuildTrackingObjects(scratch);
-    } catch (const std::exception&) {
-        return tracking::kLoadTargetFailed;
-    }
-    return 1;
-}
-
 } // namespace
 
 void TMainForm::BuildImportControls()
@@ -135,7 +122,7 @@ bool TMainForm::ImportElementFile(const QString& path)
 void TMainForm::ApplyElementUpdates(std::vector<netservice::TargetUpdate> updates)
 {
     const netservice::SaveOutcome saved = netservice::SaveUpdatedElements(
-        state.elementList, updates, &TryLoad, state.appFolder / "kjz.dat");
+        state.elementList, updates, &tracking::TryLoadTarget, state.appFolder / "kjz.dat");
     if (saved.changed) {
         TimerPause pause(*Timer1);
         state.elementList = saved.list;

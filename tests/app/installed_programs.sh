@@ -54,6 +54,32 @@ cmp "$user/kjz.dat" "$prefix/share/tiaoqiong/kjz.dat" || fail "kjz.dat not seede
 cmp "$user/set.dat" "$prefix/share/tiaoqiong/set.dat" || fail "set.dat not seeded"
 [ ! -e "$user/xs.dat" ] || fail "read-only xs.dat copied into the user folder"
 
+# After an upgrade: a user file from an older install (an older station set, no ISS record)
+# takes the newer shipped set and the new target; a set the user refreshed past the shipped
+# one stays.
+user_elements() { # older | newer: writes the user's kjz.dat from the shipped one
+  python3 - "$prefix/share/tiaoqiong/kjz.dat" "$user/kjz.dat" "$1" <<'PY'
+import sys
+shipped, user, how = sys.argv[1:4]
+lines = open(shipped, 'rb').read().split(b'\r\n')
+def with_day(line, delta):
+    l = line[:20] + b'%03d' % (int(line[20:23]) + delta) + line[23:68]
+    return l + str(sum(int(c) if c.isdigit() else c == '-' for c in l.decode()) % 10).encode()
+if how == 'older':
+    lines = lines[:3] + [with_day(lines[3], -30)] + lines[4:7] + [b'']
+else:
+    lines[3] = with_day(lines[3], 1)
+open(user, 'wb').write(b'\r\n'.join(lines))
+PY
+}
+user_elements older
+run "$home" "$prefix/bin/tiaoqiong-cli" --zone 8 look "2026/9/21 10:59:30" >/dev/null
+cmp "$user/kjz.dat" "$prefix/share/tiaoqiong/kjz.dat" || fail "the upgrade's elements did not reach the user"
+user_elements newer
+cp "$user/kjz.dat" "$work/refreshed.dat"
+run "$home" "$prefix/bin/tiaoqiong-cli" --zone 8 look "2026/9/21 10:59:30" >/dev/null
+cmp "$user/kjz.dat" "$work/refreshed.dat" || fail "a refreshed set was replaced by an older shipped one"
+
 # XDG_DATA_HOME is honoured.
 home2=$work/home2
 mkdir -p "$home2/xdg"

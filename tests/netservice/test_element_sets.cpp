@@ -1,5 +1,6 @@
 #include "netservice/ElementDownload.h"
 #include "netservice/ElementSets.h"
+#include "netservice/ShippedElements.h"
 #include "orbit/Tle.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -301,4 +303,55 @@ TEST(PublishFromTle, NewestUsableSetPerTargetInTheGivenOrder)
 
     for (const char* names : {"99999=无此目标", "48274", "abc=名称", "48274=中国空间站:x:1", ""})
         EXPECT_THROW(server::ElementFileFromTle(group, names), server::PublishError) << names;
+}
+
+// After an upgrade the user's kjz.dat takes a shipped set only when it is newer, and the
+// shipped targets it lacks; the user's refreshed sets and every other byte stay.
+TEST_F(ElementFolder, ShippedSetsReachTheUserOnlyWhenNewer)
+{
+    const auto sets = ParseElementText(Fixture("stations_snapshot.tle")).sets;
+    const auto wentian = std::find_if(sets.begin(), sets.end(),
+                                      [](const ElementSet& s) { return s.catnr == 53239; });
+    ASSERT_NE(wentian, sets.end());
+    const std::string newRecord =
+        "问天\r\n-1.0\r\n20\r\n" + wentian->line1 + "\r\n" + wentian->line2 + "\r\nCelesTrak\r\n\r\n";
+    // The new install: the station of 2026-09-18, the ISS of 2026-05-23 and a new target.
+    const fs::path shipped = dir_ / "share" / "kjz.dat";
+    fs::create_directories(shipped.parent_path());
+    ASSERT_TRUE(platform::WriteFileAtomic(
+        shipped, ElementFile(kCssNew1, kCssNew2) + *platform::Utf8ToGbk(newRecord)));
+    // The user's: an older station set, and an ISS set refreshed past the shipped one.
+    const std::string newIss1 = "1 25544U 98067A   26150.51748228  .00011776  00000+0  21767-3 0  9998";
+    const std::string newIss2 = "2 25544  51.6337  27.5746 0007245 114.7080 245.4664 15.49496548569014";
+    std::string before = ElementFile(kCssOld1, kCssOld2);
+    before.replace(before.find(kIssOld1), 69, newIss1);
+    before.replace(before.find(kIssOld2), 69, newIss2);
+    ASSERT_TRUE(platform::WriteFileAtomic(File(), before));
+
+    // A loader that refuses every record: nothing changes.
+    auto refuse = [](const std::vector<std::string>&, int) { return -35; };
+    ShippedMerge merged = TakeNewerShippedElements(File(), shipped, refuse);
+    EXPECT_TRUE(merged.updated.empty() && merged.added.empty() && !merged.saveFailed);
+    EXPECT_EQ(Bytes(), before);
+
+    merged = TakeNewerShippedElements(File(), shipped, AcceptAll);
+    EXPECT_EQ(merged.updated, std::vector<std::string>{"中国空间站"});
+    EXPECT_EQ(merged.added, std::vector<std::string>{"问天"});
+    EXPECT_FALSE(merged.saveFailed);
+    std::string expected = before;
+    expected.replace(expected.find(kCssOld1), 69, kCssNew1);
+    expected.replace(expected.find(kCssOld2), 69, kCssNew2);
+    expected += *platform::Utf8ToGbk(newRecord);
+    EXPECT_EQ(Bytes(), expected);
+
+    // The next start: nothing newer, nothing written.
+    merged = TakeNewerShippedElements(File(), shipped, AcceptAll);
+    EXPECT_TRUE(merged.updated.empty() && merged.added.empty());
+    EXPECT_EQ(Bytes(), expected);
+
+    // One folder for both (a build tree, a portable copy), or no user file: nothing happens.
+    EXPECT_TRUE(TakeNewerShippedElements(shipped, shipped, AcceptAll).added.empty());
+    const fs::path missing = dir_ / "none" / "kjz.dat";
+    EXPECT_TRUE(TakeNewerShippedElements(missing, shipped, AcceptAll).added.empty());
+    EXPECT_FALSE(fs::exists(missing));
 }
