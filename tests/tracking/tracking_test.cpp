@@ -256,6 +256,18 @@ TEST(Brightness, MagnitudeFollowsTheInverseSquareOfRange)
     EXPECT_NEAR(ApparentMagnitude(-2.0, 600.0), -0.49485, 1e-5);
 }
 
+// The shipped ISS record against the figures data/CREDITS.md cites for it: standard
+// magnitude -1.3 at 1000 km (to the record's tenth) and a span of 109 m.
+TEST(Brightness, ShippedIssRecordHoldsItsCitedFigures)
+{
+    TrackingState s;
+    const auto list = platform::ReadLines(fs::path(TQ_DATA_DIR) / "kjz.dat", true).value();
+    ASSERT_EQ(LoadTarget(s, list, 1), 1);
+    ASSERT_EQ(list[7], "国际空间站");
+    EXPECT_NEAR(ApparentMagnitude(s.standardMagnitude, 1000.0), -1.3, 0.05);
+    EXPECT_DOUBLE_EQ(s.targetSize, 0.109);
+}
+
 // A site inside the Earth or off the globe, and elements decades from the search start,
 // gave lists without meaning (passes seen from the Earth's centre, a "pass" every four
 // minutes) or a bare propagator error: each is refused with its reason.
