@@ -1,7 +1,5 @@
 #include "astro/SatelliteQueries.h"
 
-#include "platform/FrameworkDate.h"
-
 namespace astro {
 
 SphericalPosition SatelliteRaDec(orbit::SGP4& sgp4, const orbit::DateTime& utc)
@@ -29,11 +27,6 @@ SphericalPosition SatelliteHorizontal(orbit::SGP4& sgp4, const orbit::DateTime& 
         utc, SatelliteTopocentricRaDec(sgp4, utc, longitudeDeg, latitudeDeg, 0.0), site);
     h.angle1 = NormalizeAngle(h.angle1 + kPi); // from the south to from the north
     return h;
-}
-
-orbit::GeodeticPoint SubSatellitePoint(orbit::SGP4& sgp4, double utcDateValue)
-{
-    return orbit::SubSatellitePoint(sgp4, platform::FromFrameworkDate(utcDateValue));
 }
 
 } // namespace astro

@@ -27,7 +27,5 @@ SphericalPosition SatelliteHorizontal(orbit::SGP4& sgp4, const orbit::DateTime& 
 
 // The point under the target (latitude, longitude in [-pi, pi), height km).
 using orbit::SubSatellitePoint;
-// The same for a date value that already holds UTC (local value - zone / 24).
-orbit::GeodeticPoint SubSatellitePoint(orbit::SGP4& sgp4, double utcDateValue);
 
 } // namespace astro

@@ -7,6 +7,7 @@
 
 #include "astro/Ephemeris.h"
 #include "astro/SatelliteQueries.h"
+#include "tracking/LocalTime.h"
 
 namespace charts {
 namespace {
@@ -127,7 +128,7 @@ void ComputeGroundTrack(orbit::SGP4& sgp4, double utcValue, bool forward, Ground
     while (track.positions < kTrackPositions && track.count < kTrackPoints) {
         orbit::GeodeticPoint g;
         try {
-            g = astro::SubSatellitePoint(sgp4, t);
+            g = orbit::SubSatellitePoint(sgp4, tracking::FromDateValue(t));
         } catch (const std::exception&) {
             return;
         }
@@ -199,7 +200,7 @@ void DrawWorldMap(platform::Canvas& canvas, const platform::Bitmap32& mapImage, 
 
     // Night side: the polygon is filled black on a white mask; every pixel left black is
     // darkened to half its brightness.
-    const double U = platform::ToFrameworkDate(platform::LocalToUtc(localTime, state.zone));
+    const double U = tracking::ToDateValue(tracking::LocalToUtc(localTime, state.zone));
     NightPolygon(SubSolarPoint(U), proj.Wm, proj.Hm, layers.polygon);
     if (layers.nightMask.Width() != W || layers.nightMask.Height() != H)
         layers.nightMask.SetSize(W, H);

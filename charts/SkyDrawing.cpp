@@ -6,6 +6,7 @@
 #include "charts/TransitView.h"
 #include "orbit/Angles.h"
 #include "platform/FrameworkDate.h"
+#include "tracking/LocalTime.h"
 
 namespace charts {
 namespace {
@@ -274,7 +275,7 @@ void DrawSkyArea(platform::Canvas& canvas, int width, int height, double time, i
     case kForecastReplay: {
         state.pictureTitle.clear();
         const tracking::TrackingState& t = state.tracking;
-        const double utc = platform::ToFrameworkDate(state.Utc(time));
+        const double utc = tracking::ToDateValue(state.Utc(time));
         const double lst = double(astro::LocalSiderealHours(utc, t.siteLongitude));
         const double T = (utc - 36526.5) / 36525.0;
         DrawStarChart(canvas, width, height, t.siteLatitude, lst, T, s, state.sky, state.catalog);
@@ -296,12 +297,12 @@ double ChartState::Now() const
 
 double ChartState::Local(const orbit::DateTime& utc) const
 {
-    return predict::IsSet(utc) ? platform::UtcToLocal(utc, tracking.zone) : 0.0;
+    return predict::IsSet(utc) ? tracking::UtcToLocal(utc, tracking.zone) : 0.0;
 }
 
 orbit::DateTime ChartState::Utc(double local) const
 {
-    return platform::LocalToUtc(local, tracking.zone);
+    return tracking::LocalToUtc(local, tracking.zone);
 }
 
 } // namespace charts

@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "tracking/LocalTime.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
 
@@ -117,7 +118,7 @@ orbit::DateTime StartTime(const GlobalOptions& options, const tracking::Tracking
                              "\" (use yyyy/M/d H:mm:ss)");
         return *v;
     }();
-    const orbit::DateTime start = platform::LocalToUtc(local, state.zone);
+    const orbit::DateTime start = tracking::LocalToUtc(local, state.zone);
     if (tracking::HasTrackingObjects(state))
         if (const std::string problem = tracking::ElementAgeProblem(state, start); !problem.empty())
             throw UsageError(problem);
@@ -128,7 +129,7 @@ std::string CsvTime(const orbit::DateTime& utc, const orbit::Zone& zone)
 {
     return utc.Ticks() == 0 ? std::string()
                             : platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz",
-                                                       platform::UtcToLocal(utc, zone));
+                                                       tracking::UtcToLocal(utc, zone));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "astro/Ephemeris.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "tracking/LocalTime.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,7 +64,7 @@ int RunEphemeris(const cli::GlobalOptions& options, const std::vector<std::strin
     tracking::TrackingState state;
     cli::PrepareSite(options, state, true);
     const astro::Site site{state.siteLongitude, state.siteLatitude, state.siteAltitude};
-    const orbit::DateTime utc = platform::LocalToUtc(*local, state.zone);
+    const orbit::DateTime utc = tracking::LocalToUtc(*local, state.zone);
     const int zoneMinutes = state.zone.OffsetAt(utc);
     const long double T = astro::JulianCenturies(utc);
 

@@ -9,6 +9,7 @@
 #include "orbit/Tle.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "tracking/LocalTime.h"
 
 #include <cstdio>
 #include <exception>
@@ -31,7 +32,7 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
     // kjz.dat and the system zone.
     tracking::TrackingState tracked;
     cli::PrepareTracking(options, tracked);
-    const orbit::DateTime utc = platform::LocalToUtc(*local, tracked.zone);
+    const orbit::DateTime utc = tracking::LocalToUtc(*local, tracked.zone);
     // Propagator failures (a decayed set, say) reach main, which reports them with exit 1.
     const auto state = tracked.sgp4->FindPosition(utc);
     const auto look = tracked.observer->GetLookAngle(state);

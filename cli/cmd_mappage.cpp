@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
+#include "tracking/LocalTime.h"
 #include "tracking/TrackingState.h"
 
 #include <cstdio>
@@ -60,7 +61,7 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
          mappages::ApplyMapSettingsFile(cli::DataDir(options), settings.tiles))
         std::fprintf(stderr, "tiaoqiong-cli: %s\n", problem.c_str());
     const orbit::DateTime start = cli::StartTime(options, state);
-    const double localStart = platform::UtcToLocal(start, state.zone);
+    const double localStart = tracking::UtcToLocal(start, state.zone);
 
     predict::CentreLine line;
     predict::NoProgress progress;
@@ -86,7 +87,7 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
                               std::to_string(list.size()) + " crossing(s)");
     // The crossing's nearest point names the crossing.
     const predict::NearbyCrossing& crossing = list[size_t(row - 1)];
-    const double time = platform::UtcToLocal(crossing.time, state.zone);
+    const double time = tracking::UtcToLocal(crossing.time, state.zone);
     const auto result =
         mappages::WriteCrossingMap(line, time, *out, settings, mappages::BandsOf(crossing.chaser));
     return Report(result, *out, "fewer than 3 points were traced");

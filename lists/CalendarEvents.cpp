@@ -4,6 +4,7 @@
 #include "orbit/Tle.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "tracking/LocalTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ std::string Local(const orbit::DateTime& utc, const orbit::Zone& zone)
 {
     if (!predict::IsSet(utc)) return {};
     std::string t =
-        platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", platform::UtcToLocal(utc, zone));
+        platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", tracking::UtcToLocal(utc, zone));
     t[10] = 'T';
     return t + Offset(zone.OffsetAt(utc));
 }

@@ -5,6 +5,7 @@
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
+#include "tracking/LocalTime.h"
 #include "tracking/TrackingState.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ using predict::TransitBody;
 
 double LocalValue(const orbit::Zone& zone, const orbit::DateTime& utc)
 {
-    return predict::IsSet(utc) ? platform::UtcToLocal(utc, zone) : 0.0;
+    return predict::IsSet(utc) ? tracking::UtcToLocal(utc, zone) : 0.0;
 }
 
 std::string DateCell(double local, bool firstRow, int& previousDay)

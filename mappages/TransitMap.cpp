@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "tracking/LocalTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ std::string WholeDegrees(double deg)
 // A traced point's time as a local date value.
 double LocalTime(const predict::CentreLinePoint& p, const orbit::Zone& zone)
 {
-    return platform::UtcToLocal(p.time, zone);
+    return tracking::UtcToLocal(p.time, zone);
 }
 
 std::string LabelText(const predict::CentreLinePoint& p, const orbit::Zone& zone)

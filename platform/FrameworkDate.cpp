@@ -11,22 +11,38 @@ namespace platform {
 
 namespace {
 constexpr int64_t kMsPerDay = 86400000;
-// Absolute day (0001-01-01 = 0) of 1899-12-30.
-constexpr int64_t kFrameworkEpochDay = 693593;
+// Day 0 of the count; the proleptic Gregorian calendar on both sides of it.
+constexpr std::chrono::sys_days kDayZero{std::chrono::year{1899} / 12 / 30};
+constexpr int64_t kFirstDay =
+    (std::chrono::sys_days{std::chrono::year{1} / 1 / 1} - kDayZero).count();
+constexpr int64_t kEndDay =
+    (std::chrono::sys_days{std::chrono::year{10000} / 1 / 1} - kDayZero).count();
 
 // Values of 0001-01-01 00:00 (minus the time of day) to 9999-12-31 23:59:59.999; outside,
 // the conversions to integers would overflow.
 void CheckInCalendar(double value)
 {
-    constexpr double first = -double(kFrameworkEpochDay) - 1.0;
-    constexpr double last = double(orbit::CalendarDays - kFrameworkEpochDay);
+    constexpr double first = double(kFirstDay) - 1.0;
+    constexpr double last = double(kEndDay);
     if (!(value > first && value < last)) throw std::out_of_range("Date value out of range");
 }
 } // namespace
 
+bool IsValidDate(int year, int month, int day)
+{
+    using namespace std::chrono;
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           year_month_day{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                          std::chrono::day{unsigned(day)}}
+               .ok();
+}
+
 double EncodeDate(int year, int month, int day)
 {
-    return double(orbit::DateTime::AbsoluteDays(year, month, day) - kFrameworkEpochDay);
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                              std::chrono::day{unsigned(day)}};
+    return double((sys_days{date} - kDayZero).count());
 }
 
 double EncodeTime(int hour, int minute, int second, int millisecond)
@@ -49,37 +65,16 @@ void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, in
     const int64_t days = total / kMsPerDay; // truncation: negative values keep their day
     int64_t ms = total % kMsPerDay;
     if (ms < 0) ms = -ms;
-    const orbit::DateTime d((days + kFrameworkEpochDay) * orbit::TicksPerDay);
-    d.FromTicks(year, month, day);
+    // Rounding to the millisecond can still carry a value past either end.
+    if (days < kFirstDay || days >= kEndDay) throw std::out_of_range("Date value out of range");
+    const std::chrono::year_month_day date{kDayZero + std::chrono::days{days}};
+    year = int(date.year());
+    month = int(unsigned(date.month()));
+    day = int(unsigned(date.day()));
     hour = int(ms / 3600000);
     minute = int(ms / 60000 % 60);
     second = int(ms / 1000 % 60);
     millisecond = int(ms % 1000);
-}
-
-double ToFrameworkDate(const orbit::DateTime& t)
-{
-    int y, m, d;
-    t.FromTicks(y, m, d);
-    return CombineDateTime(EncodeDate(y, m, d),
-                           EncodeTime(t.Hour(), t.Minute(), t.Second(), t.Microsecond() / 1000));
-}
-
-orbit::DateTime FromFrameworkDate(double value)
-{
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(value, y, mo, d, h, mi, s, ms);
-    return orbit::DateTime(y, mo, d, h, mi, s, ms * 1000);
-}
-
-double UtcToLocal(const orbit::DateTime& utc, const orbit::Zone& zone)
-{
-    return ToFrameworkDate(zone.ToLocal(utc));
-}
-
-orbit::DateTime LocalToUtc(double localValue, const orbit::Zone& zone)
-{
-    return zone.ToUtc(FromFrameworkDate(localValue));
 }
 
 double Now()

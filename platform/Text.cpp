@@ -1,6 +1,5 @@
 #include "platform/Text.h"
 
-#include "orbit/DateTime.h"
 #include "platform/FrameworkDate.h"
 
 #include <charconv>
@@ -290,7 +289,7 @@ std::optional<double> TextToDateTime(std::string_view text)
         }
         if (!t.empty()) return std::nullopt;
     }
-    if (y < 1 || !orbit::DateTime::IsValid(y, mo, d, h, mi, s, 0)) return std::nullopt;
+    if (!IsValidDate(y, mo, d) || h > 23 || mi > 59 || s > 59) return std::nullopt;
     return CombineDateTime(EncodeDate(y, mo, d), EncodeTime(h, mi, s, ms));
 }
 

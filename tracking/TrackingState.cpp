@@ -8,6 +8,7 @@
 #include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
 #include "platform/Text.h"
+#include "tracking/LocalTime.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ int LoadTarget(TrackingState& state, const std::vector<std::string>& list, int k
     state.elementSource = platform::CutUtf8AsGbk(list[base + 5], 99);
     state.tleLine1 = line1;
     state.tleLine2 = line2;
-    state.elementDate = platform::DayNumber(platform::UtcToLocal(epoch, state.zone));
+    state.elementDate = platform::DayNumber(tracking::UtcToLocal(epoch, state.zone));
     state.targetSize = double(*sizeMetres) * 0.001;
     state.standardMagnitude = *magnitude;
     state.transitButtonsEnabled = state.targetSize > 0.01;

@@ -1,4 +1,5 @@
 #include "ui/MainForm.h"
+#include "tracking/LocalTime.h"
 #include "ui/Controls.h"
 
 #include <QButtonGroup>
@@ -559,12 +560,12 @@ orbit::DateTime TMainForm::NowUtc()
 
 double TMainForm::LocalValue(const orbit::DateTime& utc) const
 {
-    return platform::UtcToLocal(utc, state.zone);
+    return tracking::UtcToLocal(utc, state.zone);
 }
 
 orbit::DateTime TMainForm::UtcOf(double localValue) const
 {
-    return platform::LocalToUtc(localValue, state.zone);
+    return tracking::LocalToUtc(localValue, state.zone);
 }
 
 void TMainForm::RefreshTargetNames()

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "tracking/LocalTime.h"
 #include "ui/MainForm.h"
 
 #include <chrono>
@@ -54,7 +55,7 @@ std::string LocalStamp(const std::string& calendarTime, const orbit::Zone& zone)
     const int hour = std::stoi(calendarTime.substr(9, 2));
     const int minute = std::stoi(calendarTime.substr(11, 2));
     const orbit::DateTime utc(year, month, day, hour, minute);
-    return platform::FormatDateTime("yyyy-mm-dd_hhnn", platform::UtcToLocal(utc, zone));
+    return platform::FormatDateTime("yyyy-mm-dd_hhnn", tracking::UtcToLocal(utc, zone));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "orbit/Observer.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
-#include "platform/FrameworkDate.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +60,4 @@ TEST(SatelliteQueries, HorizontalAgreesWithTheObserverLookAngle)
         EXPECT_GE(h.angle1, 0.0L);
         EXPECT_LT(h.angle1, kTwoPi);
     }
-}
-
-TEST(SatelliteQueries, SubSatellitePointFromUtcFrameworkValue)
-{
-    orbit::SGP4 sgp4 = StationPropagator();
-    const orbit::DateTime t(2026, 9, 18, 13, 47, 5, 250000);
-    const orbit::GeodeticPoint a = SubSatellitePoint(sgp4, t);
-    const orbit::GeodeticPoint b = SubSatellitePoint(sgp4, platform::ToFrameworkDate(t));
-    EXPECT_NEAR(b.latitude, a.latitude, 1e-12);
-    EXPECT_NEAR(b.longitude, a.longitude, 1e-12);
-    EXPECT_NEAR(b.altitude, a.altitude, 1e-9);
-    EXPECT_GT(a.altitude, 300);
-    EXPECT_LT(a.altitude, 500);
 }

@@ -4,6 +4,7 @@
 // antimeridian.htm: a solar crossing whose line crosses 180 degrees of longitude.
 #include "mappages/TransitMap.h"
 #include "platform/FrameworkDate.h"
+#include "tracking/LocalTime.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,7 +20,7 @@ predict::CentreLine Run(double lon, double lat, double dLon, double dLat, int n,
         if (p.longitude > 180) p.longitude -= 360;
         p.latitude = lat + dLat * i;
         p.altitude = 40.6 - 0.2 * i;
-        p.time = platform::FromFrameworkDate(start + i / 86400.0); // the pages' zone is UTC
+        p.time = tracking::FromDateValue(start + i / 86400.0); // the pages' zone is UTC
         line.Append(p);
     }
     return line;

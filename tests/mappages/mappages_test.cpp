@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
+#include "tracking/LocalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ void AddRun(CentreLine& line, size_t n, double startTime, double lon = 115.0, do
         p.longitude = lon + dLon * double(i);
         p.latitude = lat + 0.01 * double(i);
         p.altitude = 35.7 + 0.1 * double(i);
-        p.time = platform::FromFrameworkDate(startTime + 0.99 * kSecond * double(i));
+        p.time = tracking::FromDateValue(startTime + 0.99 * kSecond * double(i));
         line.Append(p);
     }
 }

@@ -26,19 +26,20 @@ TEST(FrameworkDate, EncodesTheFrameworkEpochAndKnownDates)
               std::vector<int>({2021, 5, 2, 18, 0, 0, 0}));
 }
 
-TEST(FrameworkDate, ConversionsKeepMillisecondsAndApplyTheZone)
+TEST(FrameworkDate, DayNumbersAndTheCalendarsEnds)
 {
-    // 1999 microseconds past the second keep 1 millisecond.
-    const orbit::DateTime t(2022, 11, 8, 3, 0, 0, 1999);
-    const double v = ToFrameworkDate(t);
-    EXPECT_EQ(FromFrameworkDate(v), orbit::DateTime(2022, 11, 8, 3, 0, 0, 1000));
-    const orbit::Zone india = orbit::Zone::Fixed(5 * 60 + 30);
-    EXPECT_EQ(LocalToUtc(EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0), india),
-              orbit::DateTime(2022, 11, 7, 21, 30, 0, 0));
-    EXPECT_EQ(UtcToLocal(orbit::DateTime(2022, 11, 7, 21, 30, 0, 0), india),
-              EncodeDate(2022, 11, 8) + EncodeTime(3, 0, 0, 0));
     EXPECT_EQ(DayNumber(44562.75), 44562);
     EXPECT_DOUBLE_EQ(DayFraction(44562.75), 0.75);
+    // The first and last days of the calendar still decode; 30 February does not exist.
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(-693593.5, y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(std::vector<int>({y, mo, d, h}), std::vector<int>({1, 1, 1, 12}));
+    DecodeDateTime(2958465.5, y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(std::vector<int>({y, mo, d, h}), std::vector<int>({9999, 12, 31, 12}));
+    EXPECT_EQ(EncodeDate(2000, 3, 1) - EncodeDate(2000, 2, 28), 2.0);
+    EXPECT_FALSE(IsValidDate(2100, 2, 29));
+    EXPECT_FALSE(TextToDateTime("2021/2/30"));
+    EXPECT_FALSE(TextToDateTime("10000/1/1"));
 }
 
 // Date values outside the calendar once overflowed the conversions to integers.
@@ -46,34 +47,16 @@ TEST(FrameworkDate, ValuesOutsideTheCalendarAreRefused)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (double v : {1e300, -1e300, inf, -inf, nan, 2147483648.0, -2147483649.0, 2958466.0,
-                     -693594.0}) {
+    for (double v :
+         {1e300, -1e300, inf, -inf, nan, 2147483648.0, -2147483649.0, 2958466.0, -693594.0}) {
+        int y, mo, d, h, mi, s, ms;
         EXPECT_THROW(DayNumber(v), std::out_of_range) << v;
         EXPECT_THROW(DayFraction(v), std::out_of_range) << v;
-        EXPECT_THROW(FromFrameworkDate(v), std::out_of_range) << v;
-        EXPECT_THROW(LocalToUtc(v, orbit::Zone::Fixed(480)), std::out_of_range) << v;
+        EXPECT_THROW(DecodeDateTime(v, y, mo, d, h, mi, s, ms), std::out_of_range) << v;
     }
-    // The first and last days of the calendar still convert.
-    EXPECT_EQ(DayNumber(2958465.5), 2958465);
-    EXPECT_EQ(FromFrameworkDate(-693593.5), orbit::DateTime(1, 1, 1, 12));
-    EXPECT_EQ(FromFrameworkDate(2958465.5), orbit::DateTime(9999, 12, 31, 12));
     // Rounding up to the millisecond past 9999-12-31 leaves the calendar.
-    EXPECT_THROW(FromFrameworkDate(2958465.999999996), std::out_of_range);
-}
-
-// Before 1899-12-30 the value is the day number minus the time of day: adding it put every
-// such time on the next day.
-TEST(FrameworkDate, TimesBeforeTheEpochStayOnTheirDay)
-{
-    const auto parsed = TextToDateTime("99/12/31 23:59:59.999");
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(FormatDateTime("yyyy/m/d h:nn:ss.zzz", *parsed), "0099/12/31 23:59:59.999");
-    EXPECT_EQ(FromFrameworkDate(*parsed), orbit::DateTime(99, 12, 31, 23, 59, 59, 999000));
-    const auto before = TextToDateTime("1899/12/29 12:00:00");
-    ASSERT_TRUE(before);
-    EXPECT_EQ(*before, -1.5);
-    EXPECT_EQ(FromFrameworkDate(*before), orbit::DateTime(1899, 12, 29, 12));
-    EXPECT_EQ(ToFrameworkDate(orbit::DateTime(1899, 12, 29, 6)), -1.25);
+    int y, mo, d, h, mi, s, ms;
+    EXPECT_THROW(DecodeDateTime(2958465.999999996, y, mo, d, h, mi, s, ms), std::out_of_range);
 }
 
 TEST(Text, NumbersRoundTripAndRejectGarbage)

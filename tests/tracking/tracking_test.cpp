@@ -3,6 +3,8 @@
 #include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
+#include "platform/Text.h"
+#include "tracking/LocalTime.h"
 #include "tracking/NearbyRadius.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 using namespace tracking;
@@ -303,4 +306,50 @@ TEST(Sanity, SiteAndElementAgeAreRefusedWithTheirReason)
     EXPECT_EQ(ElementAgeProblemMessage(s, epoch.AddDays(364)), "");
     EXPECT_NE(ElementAgeProblemMessage(s, epoch.AddDays(-366)).find("比现在晚 366 天"),
               std::string::npos);
+}
+
+TEST(LocalTime, ConversionsKeepMillisecondsAndApplyTheZone)
+{
+    // 1999 microseconds past the second keep 1 millisecond.
+    const orbit::DateTime t(2022, 11, 8, 3, 0, 0, 1999);
+    const double v = tracking::ToDateValue(t);
+    EXPECT_EQ(tracking::FromDateValue(v), orbit::DateTime(2022, 11, 8, 3, 0, 0, 1000));
+    const orbit::Zone india = orbit::Zone::Fixed(5 * 60 + 30);
+    EXPECT_EQ(tracking::LocalToUtc(
+                  platform::EncodeDate(2022, 11, 8) + platform::EncodeTime(3, 0, 0, 0), india),
+              orbit::DateTime(2022, 11, 7, 21, 30, 0, 0));
+    EXPECT_EQ(tracking::UtcToLocal(orbit::DateTime(2022, 11, 7, 21, 30, 0, 0), india),
+              platform::EncodeDate(2022, 11, 8) + platform::EncodeTime(3, 0, 0, 0));
+}
+
+// Date values outside the calendar once overflowed the conversions to integers.
+TEST(LocalTime, ValuesOutsideTheCalendarAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v :
+         {1e300, -1e300, inf, -inf, nan, 2147483648.0, -2147483649.0, 2958466.0, -693594.0}) {
+        EXPECT_THROW(tracking::FromDateValue(v), std::out_of_range) << v;
+        EXPECT_THROW(tracking::LocalToUtc(v, orbit::Zone::Fixed(480)), std::out_of_range) << v;
+    }
+    // The first and last days of the calendar still convert.
+    EXPECT_EQ(tracking::FromDateValue(-693593.5), orbit::DateTime(1, 1, 1, 12));
+    EXPECT_EQ(tracking::FromDateValue(2958465.5), orbit::DateTime(9999, 12, 31, 12));
+    // Rounding up to the millisecond past 9999-12-31 leaves the calendar.
+    EXPECT_THROW(tracking::FromDateValue(2958465.999999996), std::out_of_range);
+}
+
+// Before 1899-12-30 the value is the day number minus the time of day: adding it put every
+// such time on the next day.
+TEST(LocalTime, TimesBeforeTheEpochStayOnTheirDay)
+{
+    const auto parsed = platform::TextToDateTime("99/12/31 23:59:59.999");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(platform::FormatDateTime("yyyy/m/d h:nn:ss.zzz", *parsed), "0099/12/31 23:59:59.999");
+    EXPECT_EQ(tracking::FromDateValue(*parsed), orbit::DateTime(99, 12, 31, 23, 59, 59, 999000));
+    const auto before = platform::TextToDateTime("1899/12/29 12:00:00");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(*before, -1.5);
+    EXPECT_EQ(tracking::FromDateValue(*before), orbit::DateTime(1899, 12, 29, 12));
+    EXPECT_EQ(tracking::ToDateValue(orbit::DateTime(1899, 12, 29, 6)), -1.25);
 }

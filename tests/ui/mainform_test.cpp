@@ -14,6 +14,7 @@
 #include "predict/ChaserFields.h"
 #include "server/Publish.h"
 #include "tests/netservice/LoopbackServer.h"
+#include "tracking/LocalTime.h"
 #include "tracking/Startup.h"
 #include "tracking/TrackingState.h"
 #include "ui/AutotsForm.h"
@@ -210,13 +211,13 @@ protected:
     std::string Edit1() { return form->Edit1->text().toStdString(); }
     std::string Shown(const orbit::DateTime& utc)
     {
-        return platform::DateTimeToText(platform::UtcToLocal(utc, zone));
+        return platform::DateTimeToText(tracking::UtcToLocal(utc, zone));
     }
-    orbit::DateTime Utc(double local) { return platform::LocalToUtc(local, zone); }
+    orbit::DateTime Utc(double local) { return tracking::LocalToUtc(local, zone); }
     std::string Status() { return form->Label12->text().toStdString(); }
     double Local(int y, int mo, int d, int h, int mi, int s)
     {
-        return platform::UtcToLocal(orbit::DateTime(y, mo, d, h, mi, s), zone);
+        return tracking::UtcToLocal(orbit::DateTime(y, mo, d, h, mi, s), zone);
     }
 
     fs::path root, app, docs, savePath;
@@ -227,7 +228,7 @@ protected:
         const auto& e = form->session.Rows();
         return int(e.passes.size() + e.transits.size() + e.nearby.size());
     }
-    double L(const orbit::DateTime& utc) { return platform::UtcToLocal(utc, zone); }
+    double L(const orbit::DateTime& utc) { return tracking::UtcToLocal(utc, zone); }
     orbit::DateTime clock;
     std::unique_ptr<ui::TMainForm> form;
     std::vector<std::string> messages, tips;
