@@ -296,3 +296,44 @@ TEST(NearbyGrouping, GapsSplitCrossingsAndTheNearestPointIsListed)
     EXPECT_EQ(noTransit[1][0], "当前位置无");
     EXPECT_EQ(noTransit[1][1], "点此查询附近的凌日");
 }
+
+namespace {
+
+struct CountingProgress final : Progress {
+    int begun = 0, steps = 0, ended = 0, maximum = 0;
+    void Begin(int m) override
+    {
+        ++begun;
+        maximum = m;
+    }
+    void Step() override { ++steps; }
+    void End() override { ++ended; }
+};
+
+} // namespace
+
+// The window's progress dialog stops the live view's timer until End: a search that fails
+// half-way (here the elements decay within hours) must still end it, the plain trace too.
+TEST(NearbyTransits, ProgressEndsOnceAlsoWhenTheSearchFails)
+{
+    tracking::TrackingState state;
+    state.siteLongitude = 120;
+    state.siteLatitude = 28;
+    state.siteAltitude = 0;
+    state.tleLine1 = "1 48274U 21035A   26143.84595380  .00015119  00000+0  99999+0 0  9994";
+    state.tleLine2 = "2 48274  41.4681 110.0180 0011089 269.2332  90.7236 15.59764195289365";
+    tracking::BuildTrackingObjects(state);
+    const SearchContext c = ContextOf(state);
+    const orbit::DateTime start(2026, 5, 23, 21, 0, 0);
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "fast");
+        CountingProgress progress;
+        CentreLine line;
+        EXPECT_ANY_THROW(
+            plain ? TraceCentreLinePlain(c, TransitBody::Sun, start, 2, 0, line, progress)
+                  : TraceCentreLine(c, TransitBody::Sun, start, 2, 0, line, progress));
+        EXPECT_EQ(progress.begun, 1);
+        EXPECT_EQ(progress.ended, 1);
+        EXPECT_LE(progress.steps, progress.maximum);
+    }
+}
