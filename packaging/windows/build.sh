@@ -190,8 +190,11 @@ configure_project() {
     toolchain=$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # -O2 as in the Linux build (GCC 12 at -O3 warns falsely of overlapping copies in
+  # std::string), and warnings are errors as there.
   cmake -S "$REPO" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=OFF \
+    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DTQ_WERROR=ON -DTQ_BUILD_BENCH=OFF \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE" "${launcher[@]}" "$@"
 }
 
