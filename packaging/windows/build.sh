@@ -54,8 +54,13 @@ stage() {
     return
   fi
   echo "== $name (log: $LOGS/$name.log)"
-  local t0; t0=$(date +%s)
-  if ! "$fn" >"$LOGS/$name.log" 2>&1; then
+  local t0 rc; t0=$(date +%s)
+  # Run outside any condition, where bash would ignore set -e inside the function.
+  set +e
+  (set -e; "$fn") >"$LOGS/$name.log" 2>&1
+  rc=$?
+  set -e
+  if ((rc)); then
     echo "!! $name failed; last lines of $LOGS/$name.log:" >&2
     tail -n 30 "$LOGS/$name.log" >&2
     exit 1
@@ -130,7 +135,8 @@ configure_qt() {
   for lib in zlib png jpeg freetype harfbuzz pcre2; do third+=("-DFEATURE_system_$lib=OFF"); done
   # tabletevent off: the Windows plugin would need wintab.h, which the dfsg tarball drops.
   # OpenGL stays on: 6.4.2's Windows plugin does not compile without it.
-  # direct2d off: a second Windows platform plugin (some 60 compilations) nobody loads.
+  # Direct2D stays on: without it Qt Gui leaves out the DirectWrite font database that
+  # 6.4.2's Windows plugin still links against.
   cmake -S "$QT_SRC" -B "$QT_BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
@@ -138,7 +144,7 @@ configure_qt() {
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_network=OFF -DINPUT_openssl=no \
-    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF "${third[@]}"
+    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=ON "${third[@]}"
 }
 
 build_qt() {
@@ -366,33 +372,44 @@ package() {
   (cd "$PROJECT" && zip -qr "$ZIP" "$(basename "$DIST")")
 }
 
+# step NAME COMMAND...: runs COMMAND with its output in $LOGS/NAME.log; STEP_OK says how it
+# went (step itself is not called as a condition, which would switch off set -e inside).
 STEP_SUMMARY=()
+STEP_OK=1
 step() {
   local name=$1; shift
   echo "== $name (log: $LOGS/$name.log)"
-  local t0; t0=$(date +%s)
-  if ! "$@" >"$LOGS/$name.log" 2>&1; then
+  local t0 rc; t0=$(date +%s)
+  set +e
+  (set -e; "$@") >"$LOGS/$name.log" 2>&1
+  rc=$?
+  set -e
+  STEP_OK=$((rc == 0))
+  if ((rc)); then
     echo "!! $name failed; last lines of $LOGS/$name.log:" >&2
     tail -n 30 "$LOGS/$name.log" >&2
-    return 1
+    return 0
   fi
   STEP_SUMMARY+=("$name: $(($(date +%s) - t0)) s")
 }
 
-step project build_project || exit 1
+step project build_project
+((STEP_OK)) || exit 1
 status=0
 if ((RUN_TESTS)); then
   run_wine_tests "$PROJECT/tests" || status=1
   report_tests
   echo "== tiaoqiong-cli.exe against the Linux build"
   compare_cli "$PROJECT" || status=1
-  if step screenshot screenshot; then
+  step screenshot screenshot
+  if ((STEP_OK)); then
     echo "   window screenshot: $PROJECT/window-wine.png"
   else
     status=1
   fi
 fi
-step package package || exit 1
+step package package
+((STEP_OK)) || exit 1
 echo "== stages: ${SUMMARY[*]}"
 echo "== steps: ${STEP_SUMMARY[*]}"
 echo "== package: $ZIP ($(du -h "$ZIP" | cut -f1)), total $(($(date +%s) - START_ALL)) s"
