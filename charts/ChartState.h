@@ -41,10 +41,11 @@ struct ChartState {
     const StarCatalog* catalog = nullptr;
 
     const predict::EventLists* events = nullptr;
+    // What to draw: the window copies these from its view session before each drawing, the
+    // picture command from its arguments; the drawings never change them.
     ListKind listKind = ListKind::Passes;
     int viewMode = kRealTime;
     int selectedRow = -1;
-    double replayTime = 0; // local date value of a transit replay (the window's clock)
 
     std::string targetName = "中国空间站"; // the chooser's text
     std::string elementDateText;           // the element-date caption

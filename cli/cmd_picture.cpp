@@ -131,7 +131,6 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
         else
             first = chart.TransitRow(row - 1)->start;
         shownTime = hasAt ? atValue : chart.Local(first);
-        if (chart.viewMode != charts::kForecastReplay) chart.replayTime = shownTime;
     }
 
     platform::Bitmap32 shown(charts::kPictureWidth, charts::kPictureHeight);

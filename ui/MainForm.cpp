@@ -289,8 +289,7 @@ bool TMainForm::FormCreate()
 
     ShowStartupNotice();
 
-    chart->viewMode = charts::kRealTime;
-    chart->selectedRow = -1;
+    SyncChart();
 
     // The boxes are set without their click handlers, so loading neither saves nor recomputes.
     CheckBox2->setChecked(state.autoUpdate);
