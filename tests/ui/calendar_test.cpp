@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -161,7 +160,7 @@ TEST_F(CalendarTest, RowAndWholeListAreSavedAsCalendarsThatParse)
     ASSERT_EQ(int(all.size()), events);
     EXPECT_EQ(all[0], row[0]);
     for (const std::string& name : suggestedNames)
-        EXPECT_FALSE(std::regex_search(name, std::regex(R"([\\/:*?"<>|])"))) << name;
+        EXPECT_EQ(name.find_first_of("\\/:*?\"<>|"), std::string::npos) << name;
 
     // A list without events offers nothing.
     form->SpeedButton2Click(); // lunar transits: none in these ten days
