@@ -111,14 +111,14 @@ bool LoadsAsTarget(const std::vector<std::string>& list, int k)
 
 orbit::DateTime StartTime(const GlobalOptions& options, const tracking::TrackingState& state)
 {
-    const double local = options.start.empty() ? platform::Now() : [&] {
+    // Now is an instant: the zone (perhaps --zone, not the host's) only names it.
+    const orbit::DateTime start = options.start.empty() ? netservice::UtcNow() : [&] {
         const auto v = platform::TextToDateTime(options.start);
         if (!v)
             throw UsageError("bad time for --start: \"" + options.start +
                              "\" (use yyyy/M/d H:mm:ss)");
-        return *v;
+        return tracking::LocalToUtc(*v, state.zone);
     }();
-    const orbit::DateTime start = tracking::LocalToUtc(local, state.zone);
     if (tracking::HasTrackingObjects(state))
         if (const std::string problem = tracking::ElementAgeProblem(state, start); !problem.empty())
             throw UsageError(problem);

@@ -4,6 +4,7 @@
 #include "charts/ForecastPicture.h"
 #include "charts/StarData.h"
 #include "cli/Tracking.h"
+#include "netservice/ElementSets.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"
@@ -79,7 +80,7 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     chart.events = &lists;
     double shownTime = 0;
     if (choice == ListChoice::None) {
-        shownTime = hasAt ? atValue : platform::Now();
+        shownTime = hasAt ? atValue : chart.Local(netservice::UtcNow());
         chart.now = shownTime; // the chart stands for that moment
         chart.viewMode = charts::kRealTime;
     } else {

@@ -47,4 +47,14 @@ cmp -s "$work/plain.jpg" "$work/empty.jpg" || fail "a name was printed for a --s
 if "$cli" --data "$work" --site-name "$(printf 'a\tb')" look "2026/9/21 10:59:30" 2>/dev/null; then
   fail "a control character in --site-name was accepted"
 fi
+# Without --start the lists begin now, whatever zone --zone names and the host runs in.
+for zone in 8 -4 5:30; do
+  TZ=UTC "$cli" --data "$work" --site "$xining" --zone "$zone" --json passes 2>/dev/null |
+    python3 -c '
+import datetime, json, sys
+start = datetime.datetime.fromisoformat(json.load(sys.stdin)["query"]["start"])
+late = (datetime.datetime.now(datetime.timezone.utc) - start).total_seconds()
+sys.exit(0 if 0 <= late < 120 else "start is %.0f s before now: %s" % (late, start))' ||
+    fail "--zone $zone without --start does not start now"
+done
 echo "global options: ok"
