@@ -2,6 +2,7 @@
 #include "cli/Tracking.h"
 #include "lists/CalendarEvents.h"
 #include "platform/Files.h"
+#include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "predict/PassSearch.h"
 #include "predict/Progress.h"
@@ -32,21 +33,23 @@ int RunIcs(const cli::GlobalOptions& options, const std::vector<std::string>& ar
     const lists::CalendarHead head = lists::CalendarHeadOf(state);
     std::vector<platform::CalendarEvent> events;
     if (kind == "passes") {
-        events = lists::PassEvents(
-            head, predict::PassSearch(c, start, predict::kSearchDays, state.onlyVisible));
+        auto list = predict::PassSearch(c, start, predict::kSearchDays, state.onlyVisible);
+        predict::AddChaserNumbers(c, list);
+        events = lists::PassEvents(head, list);
     } else if (kind == "sun" || kind == "moon") {
         const auto body = kind == "sun" ? predict::TransitBody::Sun : predict::TransitBody::Moon;
-        events = lists::TransitEvents(head, body,
-                                      predict::TransitSearch(c, body, start, predict::kSearchDays));
+        auto list = predict::TransitSearch(c, body, start, predict::kSearchDays);
+        predict::AddChaserNumbers(c, list);
+        events = lists::TransitEvents(head, body, list);
     } else {
         const auto body =
             kind == "nearby-sun" ? predict::TransitBody::Sun : predict::TransitBody::Moon;
         predict::CentreLine line;
         predict::NoProgress quiet;
-        events =
-            lists::NearbyEvents(head, body,
-                                predict::NearbyTransits(c, body, start, predict::kSearchDays,
-                                                        predict::kNearbyRadiusKm, line, quiet));
+        auto list = predict::NearbyTransits(c, body, start, predict::kSearchDays,
+                                            predict::kNearbyRadiusKm, line, quiet);
+        predict::AddChaserNumbers(c, list);
+        events = lists::NearbyEvents(head, body, list);
     }
 
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());

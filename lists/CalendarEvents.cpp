@@ -4,6 +4,7 @@
 #include "orbit/Tle.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
 #include "tracking/LocalTime.h"
 
 #include <algorithm>
@@ -71,6 +72,12 @@ std::string Number(double v, int decimals)
     return buf;
 }
 
+// A line of its own in the description, when there is something to say.
+std::string Line(const std::string& text)
+{
+    return text.empty() ? std::string() : "\n" + text;
+}
+
 } // namespace
 
 CalendarHead CalendarHeadOf(const tracking::TrackingState& state)
@@ -108,7 +115,7 @@ std::vector<platform::CalendarEvent> PassEvents(const CalendarHead& head,
         e.description = "升起 " + Local(r.rise, head.zone) + "\n最高 " + Local(r.peak, head.zone) +
                         " 仰角 " + Number(r.peakElevation * kDegrees, 1) + "° 距离 " +
                         Number(r.peakRangeKm, 0) + " 千米\n落下 " + Local(r.set, head.zone) +
-                        "\n观测点 " + head.site;
+                        "\n观测点 " + head.site + Line(predict::PassDirectionText(r));
         e.location = head.site;
         events.push_back(e);
     }
@@ -133,7 +140,8 @@ TransitEvents(const CalendarHead& head, predict::TransitBody body, const predict
         e.description = "开始 " + ClockHundredths(r.start, head.zone) + "\n中间 " +
                         ClockHundredths(r.middle, head.zone) + "\n结束 " +
                         ClockHundredths(r.end, head.zone) + " (UTC" +
-                        Offset(head.zone.OffsetAt(r.middle)) + ")\n观测点 " + head.site;
+                        Offset(head.zone.OffsetAt(r.middle)) + ")\n观测点 " + head.site +
+                        Line(predict::ChaserText(r));
         e.location = head.site;
         events.push_back(e);
     }
@@ -154,7 +162,7 @@ NearbyEvents(const CalendarHead& head, predict::TransitBody body, const predict:
         e.summary = head.targetName + (sun ? " 凌日中心线 " : " 凌月中心线 ") +
                     Number(r.groundDistanceKm, 1) + "千米外";
         e.description = "中心线经过 " + place + " 于 " + Local(r.time, head.zone) + "\n距观测点 " +
-                        Number(r.groundDistanceKm, 1) + " 千米";
+                        Number(r.groundDistanceKm, 1) + " 千米" + Line(predict::ChaserText(r));
         e.location = place;
         events.push_back(e);
     }

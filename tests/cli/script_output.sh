@@ -180,6 +180,11 @@ if kind == 'sun':
     assert first.decoded('DTSTART').strftime('%Y%m%dT%H%M') == '20260921T0259', first
     assert '凌日 43°' in str(first['SUMMARY']) and '秒' in str(first['SUMMARY']), first['SUMMARY']
     assert '西宁' in str(first['DESCRIPTION'])
+    assert '时刻误差约±' in str(first['DESCRIPTION']) and '带宽' in str(first['DESCRIPTION']), first['DESCRIPTION']
+if kind == 'passes':
+    assert any('升起 → ' in str(e['DESCRIPTION']) for e in a), 'no pass directions'
+if kind.startswith('nearby') and a:
+    assert '带宽' in str(a[0]['DESCRIPTION']), a[0]['DESCRIPTION']
 PY
 done
 echo "script output: ok"
