@@ -119,13 +119,4 @@ Table NearbyTable(const orbit::Zone& zone, predict::TransitBody body,
     return t;
 }
 
-std::string ClockHundredths(const orbit::DateTime& utc, const orbit::Zone& zone)
-{
-    const orbit::DateTime local = zone.ToLocal(utc);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%02d:%02d.%02d", local.Hour(), local.Minute(),
-                  local.Second(), local.Microsecond() / 10000);
-    return buf;
-}
-
 } // namespace cli

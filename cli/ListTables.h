@@ -17,7 +17,5 @@ Table TransitTable(const predict::SearchContext& c, const orbit::Zone& zone,
 Table NearbyTable(const orbit::Zone& zone, predict::TransitBody body,
                   const predict::NearbyList& list);
 
-// "10:59:30.12" of a UTC instant in the zone: the clock reading to the hundredth (truncated).
-std::string ClockHundredths(const orbit::DateTime& utc, const orbit::Zone& zone);
 
 } // namespace cli

@@ -16,6 +16,24 @@
 
 namespace cli {
 
+namespace {
+
+// --site, --site-name and --zone over what set.dat and the host say. A --site without
+// --site-name has no name: the one in set.dat belongs to the saved site.
+void ApplySiteOptions(const GlobalOptions& options, tracking::TrackingState& state)
+{
+    if (options.site) {
+        state.siteLongitude = options.site->lonDeg;
+        state.siteLatitude = options.site->latDeg;
+        state.siteAltitude = options.site->altKm;
+        state.siteCity.clear();
+    }
+    if (options.siteName) state.siteCity = *options.siteName;
+    if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
+}
+
+} // namespace
+
 void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state)
 {
     state.appFolder = platform::PathFromUtf8(DataDir(options));
@@ -41,15 +59,7 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
         state.tleLine1 = t.line1;
         state.tleLine2 = t.line2;
     }
-    if (options.site) {
-        state.siteLongitude = options.site->lonDeg;
-        state.siteLatitude = options.site->latDeg;
-        state.siteAltitude = options.site->altKm;
-        // The name in set.dat belongs to the saved site, not to this one.
-        state.siteCity.clear();
-    }
-    if (options.siteName) state.siteCity = *options.siteName;
-    if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
+    ApplySiteOptions(options, state);
     if (const std::string problem = tracking::SiteProblem(state); !problem.empty())
         throw UsageError(problem);
     try {
@@ -66,14 +76,7 @@ void PrepareSite(const GlobalOptions& options, tracking::TrackingState& state, b
     state.shareFolder = options.shareDir;
     state.zone = orbit::Zone::Host();
     tracking::LoadSettings(state);
-    if (options.site) {
-        state.siteLongitude = options.site->lonDeg;
-        state.siteLatitude = options.site->latDeg;
-        state.siteAltitude = options.site->altKm;
-        state.siteCity.clear();
-    }
-    if (options.siteName) state.siteCity = *options.siteName;
-    if (options.zoneMinutes) state.zone = orbit::Zone::Fixed(*options.zoneMinutes);
+    ApplySiteOptions(options, state);
     if (const std::string problem = tracking::SiteProblem(state); checkSite && !problem.empty())
         throw UsageError(problem);
     try {

@@ -2,6 +2,7 @@
 #include "astro/Ephemeris.h"
 #include "cli/ListTables.h"
 #include "cli/Tracking.h"
+#include "lists/EventCells.h"
 #include "platform/Host.h"
 #include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
@@ -38,9 +39,9 @@ int RunTransits(const cli::GlobalOptions& options, const std::vector<std::string
         lists::Grid grid = lists::TransitListCells(c, state.zone, body, list);
         for (size_t i = 0; i < list.size() && i + 1 < grid.size(); ++i) {
             const predict::TransitEvent& r = list[i];
-            grid[i + 1][1] = cli::ClockHundredths(r.middle, state.zone) + "(" +
-                             cli::ClockHundredths(r.start, state.zone) + "-" +
-                             cli::ClockHundredths(r.end, state.zone) + ")";
+            grid[i + 1][1] = lists::ClockHundredths(r.middle, state.zone) + "(" +
+                             lists::ClockHundredths(r.start, state.zone) + "-" +
+                             lists::ClockHundredths(r.end, state.zone) + ")";
         }
         cli::PrintGrid(grid);
         return 0;

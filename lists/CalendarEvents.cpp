@@ -1,5 +1,6 @@
 #include "lists/CalendarEvents.h"
 
+#include "lists/EventCells.h"
 #include "orbit/Constants.h"
 #include "orbit/Tle.h"
 #include "platform/FrameworkDate.h"
@@ -55,15 +56,6 @@ std::string Local(const orbit::DateTime& utc, const orbit::Zone& zone)
     return t + Offset(zone.OffsetAt(utc));
 }
 
-// "10:59:30.12": the local clock reading to the hundredth (truncated).
-std::string ClockHundredths(const orbit::DateTime& utc, const orbit::Zone& zone)
-{
-    const orbit::DateTime local = zone.ToLocal(utc);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%02d:%02d.%02d", local.Hour(), local.Minute(),
-                  local.Second(), local.Microsecond() / 10000);
-    return buf;
-}
 
 std::string Number(double v, int decimals)
 {

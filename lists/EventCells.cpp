@@ -9,6 +9,7 @@
 #include "tracking/TrackingState.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace lists {
 
@@ -149,6 +150,15 @@ Grid NearbyListCells(const predict::SearchContext& c, const orbit::Zone& zone, T
         ClosingRow(list.empty(), "附近无",
                    body == TransitBody::Sun ? "点此查询当前位置的凌日" : "点此查询当前位置的凌月"));
     return grid;
+}
+
+std::string ClockHundredths(const orbit::DateTime& utc, const orbit::Zone& zone)
+{
+    const orbit::DateTime local = zone.ToLocal(utc);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d:%02d.%02d", local.Hour(), local.Minute(),
+                  local.Second(), local.Microsecond() / 10000);
+    return buf;
 }
 
 } // namespace lists

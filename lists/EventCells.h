@@ -46,4 +46,7 @@ Grid TransitListCells(const predict::SearchContext& c, const orbit::Zone& zone,
 Grid NearbyListCells(const predict::SearchContext& c, const orbit::Zone& zone,
                      predict::TransitBody body, const predict::NearbyList& list);
 
+// "10:59:30.12" of a UTC instant in the zone: the clock reading to the hundredth (truncated).
+std::string ClockHundredths(const orbit::DateTime& utc, const orbit::Zone& zone);
+
 } // namespace lists
