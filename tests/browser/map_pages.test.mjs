@@ -103,7 +103,12 @@ async function open(file) {
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => errors.push(`script: ${e.message}`));
-  page.on('requestfailed', (r) => errors.push(`request: ${r.url()} ${r.failure()?.errorText}`));
+  // Leaflet cancels the tiles still loading when the view moves on: not a failure.
+  page.on('requestfailed', (r) => {
+    const why = r.failure()?.errorText;
+    if (why === 'net::ERR_ABORTED' && r.url().endsWith('.png')) return;
+    errors.push(`request: ${r.url()} ${why}`);
+  });
   await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
   await page.waitForFunction(() => document.querySelectorAll('.leaflet-tile-loaded').length > 0);
   return { page, errors };
