@@ -2,13 +2,9 @@
 #include "platform/Gbk.h"
 #include "server/Publish.h"
 #include "tests/netservice/LoopbackServer.h"
+#include "tests/support/Spawn.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -52,24 +48,9 @@ protected:
     Outcome Cli(std::vector<std::string> args) const
     {
         args.insert(args.begin(), {TQ_CLI_BIN, "--data", dir_.string()});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
         Outcome r;
-        pid_t pid;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        r.code = testproc::Run(args, out, err);
         r.out = platform::ReadFileBytes(out).value_or("");
         r.err = platform::ReadFileBytes(err).value_or("");
         return r;

@@ -2,12 +2,7 @@
 // the next scripted reply and stops by itself when the script is done or its lifetime ends.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/Socket.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,23 +34,14 @@ public:
                             std::chrono::milliseconds lifetime = std::chrono::milliseconds(5000))
         : script_(std::move(script)), deadline_(std::chrono::steady_clock::now() + lifetime)
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = sock::ListenLoopback(4, port_);
         thread_ = std::thread([this] { Run(); });
     }
     ~LoopbackServer()
     {
         stop_ = true;
         thread_.join();
-        ::close(listener_);
+        sock::Close(listener_);
     }
     uint16_t Port() const { return port_; }
     std::vector<std::string> Requests()
@@ -65,18 +51,7 @@ public:
     }
 
     // A port on which nothing listens (bound, then released).
-    static uint16_t UnusedPort()
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(s);
-        return ntohs(a.sin_port);
-    }
+    static uint16_t UnusedPort() { return sock::UnusedPort(); }
 
 private:
     int MillisLeft() const
@@ -88,11 +63,10 @@ private:
     bool Expired() const { return stop_ || std::chrono::steady_clock::now() >= deadline_; }
 
     // Waits for readable data; false when the time is up.
-    bool WaitReadable(int fd)
+    bool WaitReadable(sock::Socket s)
     {
         while (!Expired()) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, MillisLeft()) > 0) return true;
+            if (sock::WaitReadable(s, MillisLeft())) return true;
         }
         return false;
     }
@@ -102,10 +76,9 @@ private:
         size_t next = 0;
         while (next < script_.size() && !Expired()) {
             if (!WaitReadable(listener_)) return;
-            const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            const int one = 1;
-            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            const sock::Socket c = sock::Accept(listener_);
+            if (c == sock::kNone) continue;
+            sock::SetNoDelay(c);
             std::string in;
             bool open = true;
             while (open && next < script_.size() && !Expired()) {
@@ -116,7 +89,7 @@ private:
                         break;
                     }
                     char buf[4096];
-                    const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                    const long n = sock::Recv(c, buf, sizeof buf);
                     if (n <= 0) {
                         open = false;
                         break;
@@ -132,31 +105,30 @@ private:
                 const ScriptedReply& r = script_[next++];
                 if (r.silent) {
                     char buf[256];
-                    while (WaitReadable(c) && ::recv(c, buf, sizeof buf, 0) > 0) {}
+                    while (WaitReadable(c) && sock::Recv(c, buf, sizeof buf) > 0) {}
                     open = false;
                     break;
                 }
                 const size_t step = r.segment ? r.segment : r.bytes.size();
                 for (size_t at = 0; at < r.bytes.size() && !Expired(); at += step) {
                     const std::string piece = r.bytes.substr(at, step);
-                    if (::send(c, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) break;
+                    if (sock::Send(c, piece.data(), piece.size()) < 0) break;
                     if (r.segment) std::this_thread::sleep_for(std::chrono::microseconds(300));
                 }
                 if (r.resetAfter) {
-                    linger l{1, 0};
-                    ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                    sock::ResetOnClose(c);
                     open = false;
                 }
                 if (r.closeAfter) open = false;
             }
-            ::close(c);
+            sock::Close(c);
         }
     }
 
     std::vector<ScriptedReply> script_;
     std::chrono::steady_clock::time_point deadline_;
     std::atomic<bool> stop_{false};
-    int listener_ = -1;
+    sock::Socket listener_ = sock::kNone;
     uint16_t port_ = 0;
     std::thread thread_;
     std::mutex mutex_;

@@ -344,29 +344,21 @@ TEST_F(DownloadNet, SaveFailureIsReportedNotHidden)
 TEST_F(DownloadNet, ConnectTimeOutIsTheNoNetworkOutcome)
 {
     // A listener whose accept queue is full drops further handshakes: connect never completes.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(s);
-    }
+    namespace sock = testnet::sock;
+    uint16_t port = 0;
+    const sock::Socket listener = sock::ListenLoopback(0, port);
+    ASSERT_NE(listener, sock::kNone);
+    std::vector<sock::Socket> fillers;
+    for (int i = 0; i < 3; ++i) fillers.push_back(sock::ConnectNonBlocking(port));
     const auto started = std::chrono::steady_clock::now();
     const auto r =
-        FetchElementList("127.0.0.1", ntohs(a.sin_port), {},
+        FetchElementList("127.0.0.1", port, {},
                          {std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
     EXPECT_EQ(r.code, download::kConnectFailed);
     // Bounded by the time-out (300 ms), with room for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(DownloadOutcomeText(r.code, 0, 1).text, "网络不通,可以联网后点手动刷新");
-    for (int s : fillers) ::close(s);
-    ::close(listener);
+    for (const sock::Socket s : fillers) sock::Close(s);
+    sock::Close(listener);
     ExpectUnchanged();
 }

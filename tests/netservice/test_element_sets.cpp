@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace netservice;
 namespace fs = std::filesystem;

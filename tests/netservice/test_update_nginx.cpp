@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <cstdio>
-#include <filesystem>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 
 extern char** environ;
 

@@ -2,6 +2,7 @@
 // whole list, read back by a real iCalendar parser. Headless on Qt's offscreen platform.
 #include "platform/Files.h"
 #include "platform/HostClock.h"
+#include "tests/support/Spawn.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
@@ -13,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -50,24 +51,33 @@ bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
     return true;
 }
 
-// The UIDs of the events of a calendar file, as Debian's python3-icalendar reads them.
+// The UIDs of the events of a calendar file, as Debian's python3-icalendar reads them. The
+// file goes in on standard input and the parser ends its output with "end": under Wine the
+// parser is a host program that the Windows side starts but cannot wait for.
 std::vector<std::string> ParsedUids(const fs::path& file)
 {
-    const std::string command =
-        "/usr/bin/python3 -c \"import icalendar,sys; c = icalendar.Calendar.from_ical("
-        "open(sys.argv[1], 'rb').read()); [print(e['UID']) for e in c.walk('VEVENT')]\" '" +
-        file.string() + "'";
+    const fs::path out = fs::path(file).concat(".uids"), err = fs::path(file).concat(".err");
+    testproc::Run({"/usr/bin/python3", "-c",
+                   "import icalendar,sys; c = icalendar.Calendar.from_ical(sys.stdin.buffer.read()); "
+                   "[print(e['UID']) for e in c.walk('VEVENT')]; print('end')"},
+                  out, err, file);
     std::vector<std::string> uids;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return uids;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string uid = line;
-        while (!uid.empty() && (uid.back() == '\n' || uid.back() == '\r')) uid.pop_back();
-        uids.push_back(uid);
-    }
-    if (::pclose(pipe) != 0) uids.insert(uids.begin(), "parser failed");
-    return uids;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        uids.clear();
+        std::istringstream lines(platform::ReadFileBytes(out).value_or(""));
+        for (std::string uid; std::getline(lines, uid);) {
+            while (!uid.empty() && uid.back() == '\r') uid.pop_back();
+            uids.push_back(uid);
+        }
+        if (!uids.empty() && uids.back() == "end") {
+            uids.pop_back();
+            return uids;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (clock.elapsed() < 20000);
+    return {"parser failed: " + platform::ReadFileBytes(err).value_or("")};
 }
 
 class CalendarTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "netservice/UpgradeNotice.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "tests/support/Socket.h"
 #include "tracking/TrackingState.h"
 #include "ui/AboutForm.h"
 #include "ui/AutotsForm.h"
@@ -27,10 +28,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
+
 
 #include <atomic>
 #include <chrono>
@@ -252,7 +251,7 @@ TEST_F(DialogTest, SavedSitesAreSafeGbkFilesListedAndChosen)
     form.Edit3->setText("0.05");
     form.Button1Click();
     EXPECT_TRUE(messages.empty());
-    const fs::path file = folder / "gcwz" / "杭州.dat";
+    const fs::path file = folder / "gcwz" / platform::PathFromUtf8("杭州.dat");
     EXPECT_EQ(platform::ReadFileBytes(file).value(),
               Gbk("杭州\r\n120.5,30.25FZ(12,-7)\r\n0.05\r\n"));
 
@@ -607,15 +606,7 @@ TEST_F(DialogTest, DownloadWorkerPostsBusyThenDoneWithItsResult)
 // A loopback port with nobody listening: bound once, then released.
 uint16_t UnusedPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    return testnet::sock::UnusedPort();
 }
 
 // Serves one fixed HTTP reply to one connection on 127.0.0.1.
@@ -623,39 +614,35 @@ class OneReplyServer {
 public:
     explicit OneReplyServer(std::string reply)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
+        namespace sock = testnet::sock;
+        listener_ = sock::ListenLoopback(1, port);
         thread_ = std::thread([this, reply = std::move(reply)] {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
+            while (!stop_ && !sock::WaitReadable(listener_, 50)) {}
+            if (stop_) return;
+            const sock::Socket c = sock::Accept(listener_);
+            if (c == sock::kNone) return;
             char buf[2048];
             std::string request;
             while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                const long n = sock::Recv(c, buf, sizeof buf);
                 if (n <= 0) break;
                 request.append(buf, size_t(n));
             }
-            ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(c);
+            sock::Send(c, reply.data(), reply.size());
+            sock::Close(c);
         });
     }
     ~OneReplyServer()
     {
-        ::shutdown(fd_, SHUT_RDWR);
+        stop_ = true;
         thread_.join();
-        ::close(fd_);
+        testnet::sock::Close(listener_);
     }
     uint16_t port = 0;
 
 private:
-    int fd_ = -1;
+    testnet::sock::Socket listener_ = testnet::sock::kNone;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
