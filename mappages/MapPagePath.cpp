@@ -1,5 +1,6 @@
 #include "mappages/MapPagePath.h"
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <filesystem>
@@ -9,13 +10,14 @@ namespace mappages {
 
 std::string MapPageFolder(const std::string& documentsFolder)
 {
-    std::string folder = documentsFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    folder += "/眺穹/";
+    // In the system's own separators: the path is shown to the user.
+    std::filesystem::path folder =
+        platform::PathFromUtf8(documentsFolder) / platform::PathFromUtf8("眺穹");
+    folder.make_preferred();
     // A new account may have no documents folder yet: both levels are made.
     std::error_code ec;
-    std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
-    return folder;
+    std::filesystem::create_directories(folder, ec);
+    return platform::PathToUtf8(folder) + char(std::filesystem::path::preferred_separator);
 }
 
 std::string MapPageFileName(std::string_view targetName, TransitKind kind, double crossingTime)

@@ -11,8 +11,8 @@
 
 namespace mappages {
 
-// documentsFolder + "/眺穹/", created with the documents folder itself when missing (a
-// failure shows later as a failed save).
+// documentsFolder + "/眺穹/" in the system's separators ("\" on Windows), created with the
+// documents folder itself when missing (a failure shows later as a failed save).
 std::string MapPageFolder(const std::string& documentsFolder);
 
 using platform::SafeFileNamePart;

@@ -577,12 +577,16 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
     EXPECT_EQ(mappages::MapPageFileName("a/b", TransitKind::Lunar, day),
               "a_b凌月路径地图2022-03-07.htm");
 
-    // The folder goes in and the path comes out as UTF-8 text, as the window hands them.
+    // The folder goes in and the path comes out as UTF-8 text, as the window hands them, in
+    // the system's separators since the user is shown it.
     TempDir dir;
     const std::string folder = platform::PathToUtf8(dir.path());
+    const auto native = [](const std::string& utf8) {
+        return platform::PathToUtf8(platform::PathFromUtf8(utf8).make_preferred());
+    };
     const std::string path =
         mappages::MapPagePath(folder + "/", "中国空间站", TransitKind::Lunar, day);
-    EXPECT_EQ(path, folder + "/眺穹/中国空间站凌月路径地图2022-03-07.htm");
+    EXPECT_EQ(path, native(folder + "/眺穹/中国空间站凌月路径地图2022-03-07.htm"));
     EXPECT_TRUE(fs::is_directory(platform::PathFromUtf8(folder + "/眺穹")));
     // An existing folder is fine, and the page can be written there.
     CentreLine line;
@@ -595,11 +599,11 @@ TEST(MapPagePath, SafeNamesInTheDocumentsFolder)
     EXPECT_TRUE(fs::exists(platform::PathFromUtf8(path)));
     // A new account without a documents folder: it is made together with 眺穹/.
     const std::string documents = folder + "/none/Documents";
-    EXPECT_EQ(mappages::MapPageFolder(documents), documents + "/眺穹/");
+    EXPECT_EQ(mappages::MapPageFolder(documents), native(documents + "/眺穹/"));
     EXPECT_TRUE(fs::is_directory(platform::PathFromUtf8(documents + "/眺穹")));
     // Where no folder can be made (a file stands in the way), the save fails later.
     std::ofstream(dir.path() / "file") << "x";
-    EXPECT_EQ(mappages::MapPageFolder(folder + "/file"), folder + "/file/眺穹/");
+    EXPECT_EQ(mappages::MapPageFolder(folder + "/file"), native(folder + "/file/眺穹/"));
 }
 
 // With keys set, the keys in the provider pages are the configured ones, the titles name

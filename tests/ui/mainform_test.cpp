@@ -484,9 +484,10 @@ TEST_F(MainFormTest, NearbySearchAndItsMapPage)
     EXPECT_EQ(Session().List(), view::ListKind::SolarNearby);
     EXPECT_EQ(Edit1(), platform::DateTimeToText(row.riseTime));
     const fs::path page =
-        docs / "眺穹" /
-        ("中国空间站凌日路径地图" + platform::FormatDateTime("yyyy-mm-dd", row.peakTime) + ".htm");
-    EXPECT_EQ(form->mapPagePath, page.string());
+        docs / platform::PathFromUtf8("眺穹") /
+        platform::PathFromUtf8("中国空间站凌日路径地图" +
+                               platform::FormatDateTime("yyyy-mm-dd", row.peakTime) + ".htm");
+    EXPECT_EQ(form->mapPagePath, platform::PathToUtf8(page));
     ASSERT_TRUE(fs::exists(page));
     // The keyless page of this build, titled with the row's crossing.
     const std::string html = platform::ReadFileBytes(page).value_or("");
@@ -558,7 +559,8 @@ TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
     EXPECT_EQ(form->GridText(1, 6), predict::ChaserText(near[0]));
     ClickRow(1);
     // Its map page draws the strip's width and the line's uncertainty as bands.
-    const std::string html = platform::ReadFileBytes(form->mapPagePath).value_or("");
+    const std::string html =
+        platform::ReadFileBytes(platform::PathFromUtf8(form->mapPagePath)).value_or("");
     EXPECT_NE(html.find("pathHalfWidthKm: "), std::string::npos);
     EXPECT_EQ(html.find("pathHalfWidthKm: 0,"), std::string::npos);
     EXPECT_EQ(html.find("uncertaintyHalfWidthKm: 0,"), std::string::npos);
