@@ -80,7 +80,7 @@ install_tools() {
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
               mingw-w64-x86-64-dev wine64 ninja-build cmake make pkgconf qt6-base-dev
               qt6-base-dev-tools googletest dpkg-dev xz-utils zip xvfb xauth imagemagick
-              curl ca-certificates)
+              xdotool fonts-wqy-microhei python3-icalendar curl ca-certificates)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -248,25 +248,39 @@ wine_prefix() {
   "$WINE" cmd /c exit
 }
 
-# run_wine_tests DIR: every test program in DIR under wine64, one summary line each.
-# The host zone is set to one with daylight saving so the clock tests see both seasons.
+# wine_env NAME VALUE: a variable for every program the prefix starts (empty VALUE removes
+# it). Wine keeps the host's QT_* variables away from Windows programs, so Qt's settings for
+# the tests go through the prefix's registry instead.
+wine_env() {
+  if [[ -n $2 ]]; then
+    "$WINE" reg add 'HKCU\Environment' /v "$1" /d "$2" /f >/dev/null 2>&1
+  else
+    "$WINE" reg delete 'HKCU\Environment' /v "$1" /f >/dev/null 2>&1 || true
+  fi
+}
+
+# run_wine_tests DIR: every test program in DIR under wine64, one summary line each, on Qt's
+# offscreen platform with no display at all. Its font folder is the host's WenQuanYi, which
+# stands in for 微软雅黑 as on Linux. The host zone has daylight saving so the clock tests
+# see both seasons.
 run_wine_tests() {
   local dir=$1 failed=0 exe name t0 out
   deploy_runtime "$dir"
   # A crashing program must fail its test, not wait for someone to close Wine's crash dialog.
   "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null 2>&1 || true
+  wine_env QT_QPA_PLATFORM offscreen
+  wine_env QT_QPA_FONTDIR 'Z:\usr\share\fonts\truetype\wqy'
   for exe in "$dir"/*.exe; do
     name=$(basename "$exe")
     # Helpers that the Linux tests drive, not tests themselves.
     [[ $name == tiaoqiong-screenshots.exe || $name == write_fixture_pages.exe ]] && continue
     t0=$(date +%s)
-    # A virtual display as well, in case a program picks Qt's windows platform anyway.
-    out=$(cd "$dir" && TZ=Europe/Berlin QT_QPA_PLATFORM=offscreen timeout 900 \
-      xvfb-run -a "$WINE" "$exe" --gtest_brief=1 2>&1 | tr -d '\r') || true
+    out=$(cd "$dir" && TZ=Europe/Berlin timeout 900 env -u DISPLAY -u WAYLAND_DISPLAY \
+      "$WINE" "$exe" --gtest_brief=1 2>&1 | tr -d '\r') || true
     echo "$out" >"$LOGS/wine-$name.log"
     local summary
-    summary=$(grep -E '^\[  (PASSED|FAILED) ' <<<"$out" | tr '\n' ' ')
+    summary=$(grep -E '^\[  (PASSED|FAILED|SKIPPED) ' <<<"$out" | tr '\n' ' ')
     if grep -q '^\[  PASSED  \]' <<<"$out" && ! grep -q '^\[  FAILED  \]' <<<"$out"; then
       TEST_SUMMARY+=("pass  $name: $summary($(($(date +%s) - t0)) s)")
     else
@@ -274,6 +288,8 @@ run_wine_tests() {
       failed=1
     fi
   done
+  wine_env QT_QPA_PLATFORM ""
+  wine_env QT_QPA_FONTDIR ""
   return $failed
 }
 
@@ -340,16 +356,27 @@ build_project() {
   deploy_runtime "$PROJECT/bin"
 }
 
-# The window under a virtual display, photographed after it has settled.
+# The window on a virtual display under Wine's own window system, as a user in China sees it
+# on first start: the start-up tip is answered, then the main window is photographed.
 screenshot() {
   local out=$PROJECT/window-wine.png
   rm -f "$out"
-  xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  wine_env QT_QPA_PLATFORM ""
+  local run; run=$(mktemp -d)
+  cp -r "$PROJECT/bin/." "$run/"
+  TZ=Asia/Shanghai xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     cd "$1" && "$2" tiaoqiong.exe & pid=$!
-    sleep 45
-    import -window root "$3"
+    for i in $(seq 60); do
+      tip=$(xdotool search --name "^提示$" 2>/dev/null | head -n 1) && [[ -n $tip ]] && break
+      sleep 1
+    done
+    [[ -n $tip ]] && xdotool key --window "$tip" Return
+    sleep 15
+    main=$(xdotool search --name "^眺穹之空间站追踪" | head -n 1)
+    import -window "$main" "$3"
     kill $pid 2>/dev/null
-    "$4" -k' _ "$PROJECT/bin" "$WINE" "$out" "$(dirname "$WINE")/wineserver64" || true
+    "$4" -k' _ "$run" "$WINE" "$out" "$(dirname "$WINE")/wineserver64" || true
+  rm -rf "$run"
   [[ -s $out ]]
 }
 
