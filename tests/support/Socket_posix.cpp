@@ -95,12 +95,4 @@ void Close(Socket s)
     if (s != kNone) ::close(int(s));
 }
 
-uint16_t UnusedPort()
-{
-    uint16_t port = 0;
-    const Socket s = ListenLoopback(1, port);
-    Close(s);
-    return port;
-}
-
 } // namespace testnet::sock
