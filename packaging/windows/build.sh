@@ -362,18 +362,24 @@ screenshot() {
   local out=$PROJECT/window-wine.png
   rm -f "$out"
   wine_env QT_QPA_PLATFORM ""
+  # A Wine session left from the tests has no display; the window must start a new one.
+  "$(dirname "$WINE")/wineserver64" -k || true
+  "$(dirname "$WINE")/wineserver64" -w || true
   local run; run=$(mktemp -d)
   cp -r "$PROJECT/bin/." "$run/"
   TZ=Asia/Shanghai xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     cd "$1" && "$2" tiaoqiong.exe & pid=$!
-    for i in $(seq 60); do
-      tip=$(xdotool search --name "^提示$" 2>/dev/null | head -n 1) && [[ -n $tip ]] && break
+    # The first start under Wine takes half a minute before any window shows.
+    tip=
+    for i in $(seq 120); do
+      tip=$(xdotool search --name "提示" 2>/dev/null | head -n 1)
+      [[ -n $tip ]] && break
       sleep 1
     done
     [[ -n $tip ]] && xdotool key --window "$tip" Return
     sleep 15
-    main=$(xdotool search --name "^眺穹之空间站追踪" | head -n 1)
-    import -window "$main" "$3"
+    main=$(xdotool search --name "空间站追踪" 2>/dev/null | head -n 1)
+    [[ -n $main ]] && import -window "$main" "$3"
     kill $pid 2>/dev/null
     "$4" -k' _ "$run" "$WINE" "$out" "$(dirname "$WINE")/wineserver64" || true
   rm -rf "$run"
