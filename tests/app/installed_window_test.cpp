@@ -2,6 +2,7 @@
 // prefix it must not write to: its files go to the user's data folder.
 #include "app/WindowSetup.h"
 #include "platform/Files.h"
+#include "tests/ui/WindowTest.h"
 #include "ui/InputjwdForm.h"
 #include "ui/MainForm.h"
 
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,25 +31,12 @@ namespace {
 
 const fs::path kPrefix = TQ_INSTALL_TEST_PREFIX;
 
+using windowtest::WaitFor;
+
 QApplication& Application()
 {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    windowtest::EnsureApplication();
+    return *qApp;
 }
 
 // Every file under a folder with its bytes, to show that nothing there changed.

@@ -3,10 +3,10 @@
 #include "platform/Files.h"
 #include "platform/HostClock.h"
 #include "tests/support/Spawn.h"
+#include "tests/ui/WindowTest.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -18,38 +18,11 @@
 #include <memory>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
+using windowtest::WaitFor;
 
 namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "ui_calendar_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { delete QApplication::instance(); }
-};
-[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The UIDs of the events of a calendar file, as Debian's python3-icalendar reads them. The
 // file goes in on standard input and the parser ends its output with "end": under Wine the
@@ -84,25 +57,11 @@ class CalendarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureApplication();
+        windowtest::EnsureApplication();
         ASSERT_TRUE(platform::UseHostZone("Asia/Shanghai"));
-        root = fs::path(::testing::TempDir()) / ("tq_calendar_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        app = root / "app";
-        fs::create_directories(app);
-        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
-            fs::copy_file(entry.path(), app / entry.path().filename());
-        const std::vector<std::string> settings = {"101.76792", "36.63887", "0", "", "", "0",
-                                                   "1",         "西宁",     "",  "", "", "2.3"};
-        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat", settings, true));
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat", windowtest::kXiningSettings, true));
 
-        ui::MainFormEnvironment env;
-        env.appFolder = app;
-        env.documentsFolder = QString::fromStdString((root / "docs").string());
-        env.showMessage = [](const QString&) {};
-        env.openUrl = [](const QUrl&) { return true; };
-        env.showTip = [](const std::string&) {};
-        env.fetchNotice = [] { return netservice::NoticeFetchResult{-2, {}}; };
+        ui::MainFormEnvironment env = account.QuietEnvironment(root / "docs");
         // 2026-09-20 12:00 at UTC+8, the day before the solar transit at Xining.
         env.now = [] { return orbit::DateTime(2026, 9, 20, 4, 0, 0); };
         env.saveFile = [this](const QString& suggested) {
@@ -114,14 +73,12 @@ protected:
         form->show();
         ASSERT_TRUE(WaitFor([&] { return form->Timer1->isActive(); }));
     }
-    void TearDown() override
-    {
-        form.reset();
-        fs::remove_all(root);
-    }
+    void TearDown() override { form.reset(); }
     std::string Status() const { return form->Label12->text().toStdString(); }
 
-    fs::path root, app;
+    windowtest::ScratchAccount account{"tq_calendar", TQ_DATA_DIR};
+    const fs::path& root = account.root;
+    const fs::path& app = account.app;
     QString answer; // what the save dialog answers; empty = cancelled
     std::vector<std::string> suggestedNames;
     std::unique_ptr<ui::TMainForm> form;

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "tests/support/Socket.h"
+#include "tests/ui/WindowTest.h"
 #include "tracking/TrackingState.h"
 #include "ui/AboutForm.h"
 #include "ui/AutotsForm.h"
@@ -52,26 +53,13 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "dialogs_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+using windowtest::EnsureApplication;
 
 // Processes events until the condition holds or five seconds passed (a generous bound for
 // a loopback exchange on a loaded machine; the checks after it say what was expected).
 bool WaitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return windowtest::WaitFor(condition, 5000);
 }
 
 class DialogTest : public ::testing::Test {

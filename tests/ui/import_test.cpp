@@ -6,12 +6,11 @@
 #include "platform/Gbk.h"
 #include "platform/HostClock.h"
 #include "tests/netservice/LoopbackServer.h"
+#include "tests/ui/WindowTest.h"
 #include "ui/MainForm.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -21,41 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
+using windowtest::WaitFor;
 
 namespace {
 
 const std::string kFixtures = TQ_FIXTURE_DIR;
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "ui_import_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { delete QApplication::instance(); }
-};
-[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The oldest recorded station set (2026-05-23), so that the shipped one is newer.
 const std::string kOldCss1 = "1 48274U 21035A   26143.84595380  .00015119  00000+0  18668-3 0  9992";
@@ -65,42 +36,23 @@ class ImportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureApplication();
+        windowtest::EnsureApplication();
         // The window's zone comes from the system: the station's users' zone, UTC+8.
         ASSERT_TRUE(platform::UseHostZone("Asia/Shanghai"));
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(::testing::TempDir()) /
-               ("tq_import_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        app = root / "app";
-        fs::create_directories(app);
-        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
-            fs::copy_file(entry.path(), app / entry.path().filename());
         auto lines = platform::ReadLines(app / "kjz.dat", true).value();
         shipped = lines;
         lines[3] = kOldCss1;
         lines[4] = kOldCss2;
         ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
-        const std::vector<std::string> settings = {"101.76792", "36.63887", "0", "", "", "0", "1",
-                                                   "西宁", "", "", "", "2.3"};
-        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat", settings, true));
+        ASSERT_TRUE(platform::WriteLinesAtomic(app / "set.dat", windowtest::kXiningSettings, true));
     }
-    void TearDown() override
-    {
-        form.reset();
-        fs::remove_all(root);
-    }
+    void TearDown() override { form.reset(); }
 
     // A window whose clock reads the given local time (UTC+8).
     void Open(int year, int month, int day, const std::function<void(ui::MainFormEnvironment&)>& edit = {})
     {
-        ui::MainFormEnvironment env;
-        env.appFolder = app;
-        env.documentsFolder = QString::fromStdString((root / "docs").string());
+        ui::MainFormEnvironment env = account.QuietEnvironment(root / "docs");
         env.showMessage = [this](const QString& m) { messages.push_back(m.toStdString()); };
-        env.openUrl = [](const QUrl&) { return true; };
-        env.showTip = [](const std::string&) {};
-        env.fetchNotice = [] { return netservice::NoticeFetchResult{-2, {}}; };
         // Noon at UTC+8.
         const orbit::DateTime clock(year, month, day, 4, 0, 0);
         env.now = [clock] { return clock; };
@@ -119,7 +71,9 @@ protected:
         return platform::ReadLines(app / "kjz.dat", true).value();
     }
 
-    fs::path root, app;
+    windowtest::ScratchAccount account{"tq_import", TQ_DATA_DIR};
+    const fs::path& root = account.root;
+    const fs::path& app = account.app;
     QString chosen; // what the file dialog answers; empty = cancelled
     std::vector<std::string> shipped;
     std::vector<std::string> messages;

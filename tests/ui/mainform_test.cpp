@@ -14,6 +14,7 @@
 #include "predict/ChaserFields.h"
 #include "server/Publish.h"
 #include "tests/netservice/LoopbackServer.h"
+#include "tests/ui/WindowTest.h"
 #include "tracking/LocalTime.h"
 #include "tracking/Startup.h"
 #include "tracking/TrackingState.h"
@@ -55,40 +56,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using windowtest::WaitFor;
 
 namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "ui_mainform_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-// The application goes before the process does, so that what it holds is released.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { delete QApplication::instance(); }
-};
-[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-// Processes events until the condition holds; 20 s covers the ten-day nearby search on a
-// loaded machine (it takes about one second alone).
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Lets posted messages run.
 void Pump()
@@ -133,16 +105,8 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureApplication();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(::testing::TempDir()) /
-               ("tq_mainform_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        app = root / "app";
+        windowtest::EnsureApplication();
         docs = root / "home" / "Documents"; // a new account's: not there yet
-        fs::create_directories(app);
-        for (const auto& entry : fs::directory_iterator(TQ_DATA_DIR))
-            fs::copy_file(entry.path(), app / entry.path().filename());
         ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", ElementFileLines(), true));
         // Xining: a solar transit on 2026-09-21 at 02:59:30 UTC with the committed elements.
         const auto lines = ElementFileLines();
@@ -158,15 +122,11 @@ protected:
     {
         form.reset();
         Pump();
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     ui::MainFormEnvironment Environment()
     {
-        ui::MainFormEnvironment env;
-        env.appFolder = app;
-        env.documentsFolder = QString::fromStdString(docs.string());
+        ui::MainFormEnvironment env = account.QuietEnvironment(docs);
         env.showMessage = [this](const QString& text) { messages.push_back(text.toStdString()); };
         env.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
@@ -220,7 +180,10 @@ protected:
         return tracking::UtcToLocal(orbit::DateTime(y, mo, d, h, mi, s), zone);
     }
 
-    fs::path root, app, docs, savePath;
+    windowtest::ScratchAccount account{"tq_mainform", TQ_DATA_DIR};
+    const fs::path& root = account.root;
+    const fs::path& app = account.app;
+    fs::path docs, savePath;
     orbit::Zone zone;
     // Rows of the list on show (each search empties the others).
     int Rows() const
