@@ -7,6 +7,7 @@
 #include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "predict/TransitSearch.h"
+#include "tracking/NearbyRadius.h"
 
 #include <cmath>
 #include <cstdio>
@@ -91,7 +92,9 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
     double radius = predict::kNearbyRadiusKm;
     if (const auto r = cli::TakeOption(args, "--radius")) {
         radius = cli::ParseNumber(*r, "--radius");
-        if (!(radius > 0)) throw cli::UsageError("--radius must be a positive number of km");
+        // The window's bounds: 2000 km is about as far as the station stays above the site's horizon.
+        if (!(radius >= tracking::kMinNearbyRadiusKm && radius <= tracking::kMaxNearbyRadiusKm))
+            throw cli::UsageError("--radius must be between 10 and 2000 km");
     }
     if (!args.empty()) throw cli::UsageError("nearby: unexpected argument \"" + args[0] + "\"");
     tracking::TrackingState state;

@@ -93,3 +93,25 @@ TEST_F(CliTest, NamesFromTheServerReachTheTerminalEscaped)
     EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("天宫\\x1b]0;owned\\x07\\x1b[2J"), std::string::npos) << r.out;
 }
+
+TEST_F(CliTest, NearbyRadiusKeepsTheWindowsBounds)
+{
+    ASSERT_TRUE(platform::WriteLinesAtomic(dir_ / "kjz.dat", Record("中国空间站"), true));
+    const std::vector<std::string> site = {"--site", "101.76792,36.63887,2.3", "--zone", "8",
+                                           "--start", "2026/9/20 0:00:00"};
+    const auto nearby = [&](const std::string& radius) {
+        std::vector<std::string> args = site;
+        args.insert(args.end(), {"nearby", "sun", "--radius", radius});
+        return Cli(args);
+    };
+    const std::pair<const char*, const char*> refused[] = {
+        {"9.9", "between 10 and 2000 km"}, {"2000.1", "between 10 and 2000 km"},
+        {"0", "between 10 and 2000 km"},   {"-300", "between 10 and 2000 km"},
+        {"nan", "bad number"},             {"inf", "bad number"}};
+    for (const auto& [radius, message] : refused) {
+        const Outcome r = nearby(radius);
+        EXPECT_EQ(r.code, 2) << radius;
+        EXPECT_NE(r.err.find(message), std::string::npos) << radius << ": " << r.err;
+    }
+    for (const char* radius : {"10", "2000"}) EXPECT_EQ(nearby(radius).code, 0) << radius;
+}
