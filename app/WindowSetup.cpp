@@ -5,6 +5,7 @@
 #include <QTranslator>
 
 #include "netservice/ShippedElements.h"
+#include "platform/Files.h"
 #include "tracking/TrackingState.h"
 
 namespace app {
@@ -40,7 +41,7 @@ ui::MainFormEnvironment WindowEnvironment(const std::filesystem::path& programDi
     ui::MainFormEnvironment env;
     env.appFolder = folders.user;
     env.shareFolder = folders.shipped;
-    const QString where = QString::fromStdString(folders.problemPath.string());
+    const QString where = QString::fromStdString(platform::PathToUtf8(folders.problemPath));
     QString text;
     switch (folders.problem) {
     case platform::DataFolders::Problem::NoHome:

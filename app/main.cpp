@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/WindowSetup.h"
+#include "platform/Files.h"
 #include "ui/AboutForm.h"
 #include "ui/InputjwdForm.h"
 #include "ui/MainForm.h"
@@ -22,7 +23,9 @@ int main(int argc, char** argv)
     try {
         QString warning;
         ui::MainFormEnvironment env =
-            app::WindowEnvironment(QCoreApplication::applicationDirPath().toStdString(), &warning);
+            app::WindowEnvironment(
+                platform::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()),
+                &warning);
         if (!warning.isEmpty()) QMessageBox::warning(nullptr, QString::fromUtf8("眺穹"), warning);
         ui::TMainForm mainForm(std::move(env));
         if (mainForm.ExitRequested()) return mainForm.ExitCode();

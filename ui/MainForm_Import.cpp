@@ -101,7 +101,7 @@ void TMainForm::Button16Click()
 
 bool TMainForm::ImportElementFile(const QString& path)
 {
-    const std::filesystem::path file = path.toStdString();
+    const std::filesystem::path file = platform::PathFromUtf8(path.toStdString());
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     std::optional<std::string> text;

@@ -138,10 +138,11 @@ TEST_F(ImportTest, DroppedFileIsImportedAndABadOneChangesNothing)
     std::string group = platform::ReadFileBytes(kFixtures + "/tle/stations_snapshot.tle").value();
     const size_t at = group.find("1 49044U");
     group[at + 20] = group[at + 20] == '1' ? '2' : '1';
-    const fs::path bad = root / "bad.tle";
+    // Under a Chinese name, which reaches a Windows program only through its wide path.
+    const fs::path bad = root / platform::PathFromUtf8("坏的轨道参数.tle");
     ASSERT_TRUE(platform::WriteFileAtomic(bad, group));
     const auto before = platform::ReadFileBytes(app / "kjz.dat");
-    drop(bad.string());
+    drop(platform::PathToUtf8(bad));
     EXPECT_NE(Status().find("行校验和错误"), std::string::npos) << Status();
     EXPECT_EQ(Status().rfind("未更新:中国空间站:文件第", 0), 0u) << Status();
     EXPECT_EQ(platform::ReadFileBytes(app / "kjz.dat"), before);
@@ -221,9 +222,9 @@ TEST_F(ImportTest, NonsensicalSiteOrFarElementsAreToldAndListNothing)
         sum += std::isdigit(static_cast<unsigned char>(lines[3][i])) ? lines[3][i] - '0'
                                                                      : lines[3][i] == '-';
     lines[3][68] = char('0' + sum % 10);
-    const fs::path fresh = root / "fresh.tle";
+    const fs::path fresh = root / platform::PathFromUtf8("新轨道参数.tle");
     ASSERT_TRUE(platform::WriteLinesAtomic(fresh, {lines[3], lines[4]}, false));
-    chosen = QString::fromStdString(fresh.string());
+    chosen = QString::fromStdString(platform::PathToUtf8(fresh));
     form->Button16->click();
     ASSERT_TRUE(WaitFor([&] { return form->GridText(1, 0) != ""; }));
     EXPECT_EQ(messages.size(), 1u);
