@@ -1,6 +1,7 @@
 // The command-line program's command table and shared option handling.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,7 +49,10 @@ std::optional<std::string> TakeOption(std::vector<std::string>& args, const std:
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 // %.17g: enough digits to give back the double exactly.
 std::string Full(double value);
-// The folder the program writes to (its files' lookup order: platform/DataFolder.h).
-std::string DataDir(const GlobalOptions& options);
+// The folder the program writes to (its files' lookup order: platform/DataFolder.h), and
+// the one of the shipped read-only files. Paths, never plain text: on Windows a path made
+// from a std::string would read it in the ANSI code page.
+std::filesystem::path DataDir(const GlobalOptions& options);
+std::filesystem::path ShareDir(const GlobalOptions& options);
 
 } // namespace cli

@@ -36,7 +36,7 @@ TleLines LoadTleLines(const GlobalOptions& options)
         t.line2 = chosen->line2;
         return t;
     }
-    const auto path = platform::PathFromUtf8(DataDir(options)) / "kjz.dat";
+    const auto path = DataDir(options) / "kjz.dat";
     const auto lines = platform::ReadLines(path, true);
     if (!lines)
         throw UsageError("cannot read " + platform::PathToUtf8(path) + " (use --tle FILE or --data DIR)");

@@ -36,8 +36,8 @@ void ApplySiteOptions(const GlobalOptions& options, tracking::TrackingState& sta
 
 void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state)
 {
-    state.appFolder = platform::PathFromUtf8(DataDir(options));
-    state.shareFolder = platform::PathFromUtf8(options.shareDir);
+    state.appFolder = DataDir(options);
+    state.shareFolder = ShareDir(options);
     if (options.tleFile.empty()) {
         const auto r = tracking::LoadStartupState(state, false);
         if (r.outcome == tracking::StartupOutcome::FileMissing)
@@ -72,8 +72,8 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
 
 void PrepareSite(const GlobalOptions& options, tracking::TrackingState& state, bool checkSite)
 {
-    state.appFolder = platform::PathFromUtf8(DataDir(options));
-    state.shareFolder = options.shareDir;
+    state.appFolder = DataDir(options);
+    state.shareFolder = ShareDir(options);
     state.zone = orbit::Zone::Host();
     tracking::LoadSettings(state);
     ApplySiteOptions(options, state);

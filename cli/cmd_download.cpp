@@ -34,8 +34,8 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
         throw cli::UsageError("download: unexpected argument \"" + args.front() + "\"");
 
     tracking::TrackingState state;
-    state.appFolder = platform::PathFromUtf8(cli::DataDir(options));
-    state.shareFolder = options.shareDir;
+    state.appFolder = cli::DataDir(options);
+    state.shareFolder = cli::ShareDir(options);
     // The current elements give the age for the no-network text. A missing or broken kjz.dat
     // is no obstacle: the download is how it gets repaired. set.dat is read in every case,
     // so that saving it afterwards keeps the user's settings; a folder without one gets none.

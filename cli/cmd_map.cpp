@@ -2,6 +2,7 @@
 #include "charts/EarthMap.h"
 #include "charts/WorldMap.h"
 #include "cli/Tracking.h"
+#include "platform/Files.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"
 
@@ -30,7 +31,7 @@ int RunMap(const cli::GlobalOptions& options, const std::vector<std::string>& ar
     charts::DrawWorldMap(canvas, map.image, layers, state, *time, platform::DateTimeToText(*time),
                          0);
     std::string error;
-    if (!platform::EncodeJpeg(picture, *out, &error)) {
+    if (!platform::EncodeJpeg(picture, platform::PathFromUtf8(*out), &error)) {
         std::fprintf(stderr, "tiaoqiong-cli: 保存文件失败: %s\n", error.c_str());
         return 1;
     }

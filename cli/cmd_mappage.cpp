@@ -4,6 +4,7 @@
 #include "cli/Tracking.h"
 #include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
+#include "platform/Files.h"
 #include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
@@ -41,6 +42,7 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
     if (args.size() != 1 || (args[0] != "sun" && args[0] != "moon"))
         throw cli::UsageError("map-page needs sun or moon");
     if (!out || out->empty()) throw cli::UsageError("map-page needs --out FILE");
+    const std::filesystem::path outPath = platform::PathFromUtf8(*out);
     if (overview == rowText.has_value())
         throw cli::UsageError("map-page needs either --row N or --overview");
     const int row = rowText ? cli::ParseInteger(*rowText, "--row") : 0;
@@ -70,7 +72,7 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
         std::optional<mappages::PageResult> result;
         predict::NearbyTransits(c, body, start, predict::kSearchDays, predict::kNearbyRadiusKm,
                                 line, progress, [&](const predict::CentreLine& points) {
-                                    result = mappages::WriteOverviewMap(points, localStart, *out,
+                                    result = mappages::WriteOverviewMap(points, localStart, outPath,
                                                                         settings);
                                 });
         if (!result)
@@ -89,7 +91,7 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
     const predict::NearbyCrossing& crossing = list[size_t(row - 1)];
     const double time = tracking::UtcToLocal(crossing.time, state.zone);
     const auto result =
-        mappages::WriteCrossingMap(line, time, *out, settings, mappages::BandsOf(crossing.chaser));
+        mappages::WriteCrossingMap(line, time, outPath, settings, mappages::BandsOf(crossing.chaser));
     return Report(result, *out, "fewer than 3 points were traced");
 }
 

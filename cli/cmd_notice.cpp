@@ -34,8 +34,8 @@ int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>&
                              "nothing can verify\n");
 
     tracking::TrackingState state;
-    state.appFolder = platform::PathFromUtf8(cli::DataDir(options));
-    state.shareFolder = options.shareDir;
+    state.appFolder = cli::DataDir(options);
+    state.shareFolder = cli::ShareDir(options);
     tracking::LoadSettings(state);
     const std::string host = hostOption.value_or(state.dataHost);
 

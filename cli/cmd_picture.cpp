@@ -6,6 +6,7 @@
 #include "cli/Tracking.h"
 #include "netservice/ElementSets.h"
 #include "platform/FrameworkDate.h"
+#include "platform/Files.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
@@ -139,7 +140,7 @@ int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>
     charts::DrawPictureArea(canvas, shownTime, chart, true);
     platform::Bitmap32 doubleSize;
     std::string error;
-    if (!charts::SavePicture(chart, shown, doubleSize, *out, &error)) {
+    if (!charts::SavePicture(chart, shown, doubleSize, platform::PathFromUtf8(*out), &error)) {
         std::fprintf(stderr, "tiaoqiong-cli: 保存文件失败: %s\n", error.c_str());
         return 1;
     }

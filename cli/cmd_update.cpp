@@ -92,7 +92,7 @@ int RunUpdate(const cli::GlobalOptions& options, const std::vector<std::string>&
         update.urlTemplate = *v;
     }
     if (auto v = cli::TakeOption(args, "--ca-file")) {
-        if (!std::filesystem::is_regular_file(*v))
+        if (!std::filesystem::is_regular_file(platform::PathFromUtf8(*v)))
             throw cli::UsageError("cannot read CA certificate \"" + *v + "\"");
         update.caFile = *v;
     }
@@ -110,12 +110,12 @@ int RunUpdate(const cli::GlobalOptions& options, const std::vector<std::string>&
 int RunImport(const cli::GlobalOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() != 1) throw cli::UsageError("import needs one FILE");
-    const auto text = platform::ReadFileBytes(args[0]);
+    const auto text = platform::ReadFileBytes(platform::PathFromUtf8(args[0]));
     if (!text) throw cli::UsageError("cannot read element file \"" + args[0] + "\"");
     if (text->size() > netservice::kMaxElementFile)
         throw cli::UsageError("element file \"" + args[0] + "\" is too large");
 
-    const auto elementFile = platform::PathFromUtf8(cli::DataDir(options)) / "kjz.dat";
+    const auto elementFile = cli::DataDir(options) / "kjz.dat";
     const auto list = ReadElementFile(elementFile);
     auto updates = netservice::ImportElements(list, *text);
     if (updates.empty())

@@ -126,9 +126,14 @@ std::string Full(double value)
     return buf;
 }
 
-std::string DataDir(const GlobalOptions& options)
+std::filesystem::path DataDir(const GlobalOptions& options)
 {
-    return options.userDir.empty() ? options.programDir : options.userDir;
+    return platform::PathFromUtf8(options.userDir.empty() ? options.programDir : options.userDir);
+}
+
+std::filesystem::path ShareDir(const GlobalOptions& options)
+{
+    return platform::PathFromUtf8(options.shareDir);
 }
 
 } // namespace cli

@@ -115,3 +115,28 @@ TEST_F(CliTest, NearbyRadiusKeepsTheWindowsBounds)
     }
     for (const char* radius : {"10", "2000"}) EXPECT_EQ(nearby(radius).code, 0) << radius;
 }
+
+TEST_F(CliTest, ChineseFolderAndFileNames)
+{
+    // Unzipped under 下载, writing into 文档: on Windows such names reach the files only
+    // through wide paths.
+    const fs::path data = dir_ / platform::PathFromUtf8("下载 眺穹");
+    fs::create_directories(data);
+    ASSERT_TRUE(platform::WriteLinesAtomic(data / "kjz.dat", Record("中国空间站"), true));
+    const fs::path elements = dir_ / platform::PathFromUtf8("轨道 参数.tle");
+    ASSERT_TRUE(platform::WriteLinesAtomic(elements, {kCssLine1, kCssLine2}, false));
+    const fs::path calendar = dir_ / platform::PathFromUtf8("过境 列表.ics");
+
+    const Outcome imported = Cli({"--data", platform::PathToUtf8(data), "import",
+                                  platform::PathToUtf8(elements)});
+    EXPECT_EQ(imported.code, 0) << imported.out << imported.err;
+    EXPECT_NE(imported.out.find("current"), std::string::npos) << imported.out;
+
+    const Outcome written =
+        Cli({"--data", platform::PathToUtf8(data), "--site", "101.76792,36.63887,2.3", "--zone",
+             "8", "--start", "2026/9/20 0:00:00", "ics", "sun", "--out",
+             platform::PathToUtf8(calendar)});
+    EXPECT_EQ(written.code, 0) << written.out << written.err;
+    EXPECT_NE(platform::ReadFileBytes(calendar).value_or("").find("BEGIN:VEVENT"),
+              std::string::npos);
+}
