@@ -365,7 +365,9 @@ screenshot() {
   # A Wine session left from the tests has no display; the window must start a new one.
   "$(dirname "$WINE")/wineserver64" -k || true
   "$(dirname "$WINE")/wineserver64" -w || true
-  local run; run=$(mktemp -d)
+  # Unzipped where many users unzip: a folder with a Chinese name and a blank in it.
+  local tmp run; tmp=$(mktemp -d); run="$tmp/下载/眺穹 win64"
+  mkdir -p "$run"
   cp -r "$PROJECT/bin/." "$run/"
   TZ=Asia/Shanghai xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     cd "$1" && "$2" tiaoqiong.exe & pid=$!
@@ -382,7 +384,7 @@ screenshot() {
     [[ -n $main ]] && import -window "$main" "$3"
     kill $pid 2>/dev/null
     "$4" -k' _ "$run" "$WINE" "$out" "$(dirname "$WINE")/wineserver64" || true
-  rm -rf "$run"
+  rm -rf "$tmp"
   [[ -s $out ]]
 }
 
