@@ -80,7 +80,7 @@ install_tools() {
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
               mingw-w64-x86-64-dev wine64 ninja-build cmake make pkgconf qt6-base-dev
               qt6-base-dev-tools googletest dpkg-dev xz-utils zip xvfb xauth imagemagick
-              xdotool fonts-wqy-microhei python3-icalendar curl ca-certificates)
+              xdotool fonts-wqy-microhei python3-icalendar unzip curl ca-certificates)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -356,19 +356,25 @@ build_project() {
   deploy_runtime "$PROJECT/bin"
 }
 
-# The window on a virtual display under Wine's own window system, as a user in China sees it
-# on first start: the start-up tip is answered, then the main window is photographed.
+# The package as a user gets it: unzipped where many users unzip (a folder with a Chinese
+# name and a blank), its command-line program run once, then its window started on a virtual
+# display under Wine's own window system as on first start: the start-up tip is answered and
+# the main window photographed.
 screenshot() {
   local out=$PROJECT/window-wine.png
   rm -f "$out"
   wine_env QT_QPA_PLATFORM ""
-  # A Wine session left from the tests has no display; the window must start a new one.
+  local tmp run; tmp=$(mktemp -d); run="$tmp/下载 文件/$(basename "$DIST")"
+  mkdir -p "$tmp/下载 文件"
+  (cd "$tmp/下载 文件" && unzip -q "$ZIP")
+  # Xining's solar transit with the shipped elements, as the Linux build prints it.
+  (cd "$run" && "$WINE" tiaoqiong-cli.exe --site 101.76792,36.63887,2.3 --zone 8 \
+    --start "2026/9/20 0:00:00" transits sun | tr -d '\r' | tee "$PROJECT/package-cli.txt")
+  grep -q '^2026/9/21  10:59:30.54(10:59:30.28-10:59:30.81)' "$PROJECT/package-cli.txt"
+  # A Wine session without a display (the tests', the one just used) must be gone before
+  # the window starts one on the virtual display.
   "$(dirname "$WINE")/wineserver64" -k || true
   "$(dirname "$WINE")/wineserver64" -w || true
-  # Unzipped where many users unzip: a folder with a Chinese name and a blank in it.
-  local tmp run; tmp=$(mktemp -d); run="$tmp/下载/眺穹 win64"
-  mkdir -p "$run"
-  cp -r "$PROJECT/bin/." "$run/"
   TZ=Asia/Shanghai xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     cd "$1" && "$2" tiaoqiong.exe & pid=$!
     # The first start under Wine takes half a minute before any window shows.
@@ -430,6 +436,8 @@ step() {
 
 step project build_project
 ((STEP_OK)) || exit 1
+step package package
+((STEP_OK)) || exit 1
 status=0
 if ((RUN_TESTS)); then
   run_wine_tests "$PROJECT/tests" || status=1
@@ -438,13 +446,12 @@ if ((RUN_TESTS)); then
   compare_cli "$PROJECT" || status=1
   step screenshot screenshot
   if ((STEP_OK)); then
-    echo "   window screenshot: $PROJECT/window-wine.png"
+    echo "   the unzipped package: tiaoqiong-cli.exe gives Xining's transit of 2026-09-21" \
+      "10:59:30.54; window screenshot $PROJECT/window-wine.png"
   else
     status=1
   fi
 fi
-step package package
-((STEP_OK)) || exit 1
 echo "== stages: ${SUMMARY[*]}"
 echo "== steps: ${STEP_SUMMARY[*]}"
 echo "== package: $ZIP ($(du -h "$ZIP" | cut -f1)), total $(($(date +%s) - START_ALL)) s"
