@@ -5,7 +5,7 @@
 #include "charts/SkyDrawing.h"
 #include "charts/TransitView.h"
 #include "charts/WorldMap.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 
 #include <benchmark/benchmark.h>
 

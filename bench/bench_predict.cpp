@@ -1,5 +1,5 @@
 // Ten-day searches for the default site (120 E, 28 N), with the shipped element set.
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "predict/NearbyTransits.h"
 #include "predict/PassSearch.h"
 #include "predict/TransitSearch.h"

@@ -1,7 +1,7 @@
 #include "charts/EarthMap.h"
 
 #include "orbit/Angles.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "astro/Ephemeris.h"
 #include "charts/TransitView.h"
 #include "orbit/Angles.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "tracking/LocalTime.h"
 
 namespace charts {

@@ -9,7 +9,7 @@
 #include "orbit/Angles.h"
 #include "orbit/Observer.h"
 #include "orbit/SGP4.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "predict/SearchContext.h"
 

@@ -2,8 +2,8 @@
 // make it the data folder's kjz.dat and print the status line the window would show.
 #include "cli/Cli.h"
 #include "netservice/ElementDownload.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"

@@ -5,7 +5,7 @@
 #include "cli/Tracking.h"
 
 #include "astro/Ephemeris.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "tracking/LocalTime.h"
 

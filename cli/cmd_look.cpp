@@ -7,7 +7,7 @@
 #include "orbit/Observer.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "tracking/LocalTime.h"
 

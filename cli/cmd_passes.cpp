@@ -1,7 +1,7 @@
 // passes [--all]: the pass list for the next ten days.
 #include "cli/ListTables.h"
 #include "cli/Tracking.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
 #include "predict/PassSearch.h"

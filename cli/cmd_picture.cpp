@@ -5,7 +5,7 @@
 #include "charts/StarData.h"
 #include "cli/Tracking.h"
 #include "netservice/ElementSets.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"

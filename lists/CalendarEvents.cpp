@@ -3,7 +3,7 @@
 #include "lists/EventCells.h"
 #include "orbit/Constants.h"
 #include "orbit/Tle.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
 #include "tracking/LocalTime.h"

@@ -2,7 +2,7 @@
 
 #include "astro/Ephemeris.h"
 #include "orbit/Angles.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
 #include "tracking/LocalTime.h"

@@ -2,8 +2,8 @@
 
 #include "mappages/LeafletPage.h"
 #include "mappages/PageText.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "tracking/LocalTime.h"
 

@@ -1,6 +1,6 @@
 #include "platform/Text.h"
 
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 
 #include <charconv>
 #include <cmath>

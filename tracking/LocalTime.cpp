@@ -1,6 +1,6 @@
 #include "tracking/LocalTime.h"
 
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 
 namespace tracking {
 

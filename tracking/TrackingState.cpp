@@ -5,7 +5,7 @@
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
 #include "platform/DataFolder.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Gbk.h"
 #include "platform/Text.h"
 #include "tracking/LocalTime.h"

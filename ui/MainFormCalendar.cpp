@@ -7,8 +7,8 @@
 
 #include "lists/CalendarEvents.h"
 #include "netservice/ElementDownload.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 #include "platform/Text.h"
 #include "tracking/LocalTime.h"
 #include "ui/MainForm.h"

@@ -16,7 +16,7 @@
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "tracking/Settings.h"
 #include "ui/MainForm.h"

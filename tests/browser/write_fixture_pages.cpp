@@ -3,7 +3,7 @@
 // bands.htm: a lunar crossing with a path band and an uncertainty band;
 // antimeridian.htm: a solar crossing whose line crosses 180 degrees of longitude.
 #include "mappages/TransitMap.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "tracking/LocalTime.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "ChartFixture.h"
 #include "charts/EarthMap.h"
 #include "charts/WorldMap.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 
 namespace {
 

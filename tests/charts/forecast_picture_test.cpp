@@ -7,7 +7,7 @@
 #include "charts/ForecastPicture.h"
 #include "charts/SkyDrawing.h"
 #include "charts/TransitView.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "platform/Jpeg.h"
 #include "platform/Text.h"
 #include "predict/PassSearch.h"

@@ -6,8 +6,8 @@
 #include "ChartFixture.h"
 #include "TempDir.h"
 #include "charts/SkyDrawing.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
 
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 #include "tracking/LocalTime.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
 #include "platform/Host.h"
 #include "platform/HostClock.h"
@@ -15,7 +15,7 @@
 
 using namespace platform;
 
-TEST(FrameworkDate, EncodesTheFrameworkEpochAndKnownDates)
+TEST(DateValue, EncodesTheEpochAndKnownDates)
 {
     EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
     EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
@@ -26,7 +26,7 @@ TEST(FrameworkDate, EncodesTheFrameworkEpochAndKnownDates)
               std::vector<int>({2021, 5, 2, 18, 0, 0, 0}));
 }
 
-TEST(FrameworkDate, DayNumbersAndTheCalendarsEnds)
+TEST(DateValue, DayNumbersAndTheCalendarsEnds)
 {
     EXPECT_EQ(DayNumber(44562.75), 44562);
     EXPECT_DOUBLE_EQ(DayFraction(44562.75), 0.75);
@@ -43,7 +43,7 @@ TEST(FrameworkDate, DayNumbersAndTheCalendarsEnds)
 }
 
 // Date values outside the calendar once overflowed the conversions to integers.
-TEST(FrameworkDate, ValuesOutsideTheCalendarAreRefused)
+TEST(DateValue, ValuesOutsideTheCalendarAreRefused)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

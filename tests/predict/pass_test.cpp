@@ -1,7 +1,7 @@
 #include "Reference.h"
 
 #include "lists/EventCells.h"
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 #include "predict/PassSearch.h"
 #include "tracking/TrackingState.h"
 

@@ -1,8 +1,8 @@
 // Fresh elements in the window: import by the file dialog and by a dropped file, the public
 // source behind "手动刷新" in a build without a data server, and the age beside the element
 // date. Headless on Qt's offscreen platform, each test in a folder of its own.
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 #include "platform/Gbk.h"
 #include "platform/HostClock.h"
 #include "tests/netservice/LoopbackServer.h"

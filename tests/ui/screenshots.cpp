@@ -4,8 +4,8 @@
 //   xvfb-run -a build/tests/tiaoqiong-screenshots docs
 #include "charts/ChartState.h"
 #include "orbit/DateTime.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
-#include "platform/FrameworkDate.h"
 #include "tracking/TrackingState.h"
 #include "ui/MainForm.h"
 

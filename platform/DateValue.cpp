@@ -1,4 +1,4 @@
-#include "platform/FrameworkDate.h"
+#include "platform/DateValue.h"
 
 #include "platform/HostClock.h"
 
