@@ -319,6 +319,9 @@ report_tests() {
   printf '   %s\n' "${TEST_SUMMARY[@]}"
 }
 
+# The list of packages may grow with the script: checked on every run (quick when nothing
+# is missing), not stamped.
+rm -f "$STAMPS/tools"
 stage tools install_tools
 stage libjpeg-turbo build_jpeg
 stage curl build_curl
