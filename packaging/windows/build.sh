@@ -80,7 +80,8 @@ install_tools() {
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
               mingw-w64-x86-64-dev wine64 ninja-build cmake make pkgconf qt6-base-dev
               qt6-base-dev-tools googletest dpkg-dev xz-utils zip xvfb xauth imagemagick
-              xdotool fonts-wqy-microhei python3-icalendar unzip curl ca-certificates)
+              xdotool fonts-wqy-microhei python3-icalendar unzip curl ca-certificates
+              libgtest-dev nginx-light openssl)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -293,13 +294,14 @@ run_wine_tests() {
   return $failed
 }
 
-# The Linux command-line program the Windows one is compared with, built from this checkout.
+# The Linux command-line program the Windows one is compared with, and the Linux test that
+# drives a command-line program against nginx over HTTPS, built from this checkout.
 build_linux_cli() {
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   cmake -S "$REPO" -B "$CACHE/build/linux-cli" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF "${launcher[@]}"
-  "${NICE[@]}" cmake --build "$CACHE/build/linux-cli" -j "$JOBS" --target tiaoqiong-cli
+    -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF "${launcher[@]}"
+  "${NICE[@]}" cmake --build "$CACHE/build/linux-cli" -j "$JOBS" --target tiaoqiong-cli test_update_nginx
 }
 
 # TQ_LINUX_CLI names an already built Linux program to compare with instead.
@@ -311,6 +313,25 @@ compare_cli() {
   fi
   "$REPO/packaging/windows/compare-cli.sh" "$linux_cli" \
     "$WINE $win_dir/bin/tiaoqiong-cli.exe" "$win_dir/compare-cli"
+}
+
+# update and import of tiaoqiong-cli.exe over HTTPS through Schannel, against a real nginx
+# with a certificate of a test CA: the Linux test runs the Windows program under Wine
+# through a small script. Wine's Schannel checks no certificate by itself (Windows' does in
+# the handshake), so the one step that relies on that is left out; the trust through
+# --ca-file, right and wrong, is checked.
+https_update() {
+  local win_dir=$1 script=$CACHE/wine-cli.sh
+  build_linux_cli
+  cat >"$script" <<SCRIPT
+#!/usr/bin/env bash
+export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+'$WINE' '$win_dir/bin/tiaoqiong-cli.exe' "\$@" 2> >(tr -d '\r' >&2) | tr -d '\r'
+exit "\${PIPESTATUS[0]}"
+SCRIPT
+  chmod +x "$script"
+  TQ_CLI_UNDER_TEST=$script TQ_SCHANNEL_UNDER_WINE=1 \
+    "$CACHE/build/linux-cli/tests/test_update_nginx" --gtest_brief=1
 }
 
 TEST_SUMMARY=()
@@ -447,6 +468,12 @@ if ((RUN_TESTS)); then
   report_tests
   echo "== tiaoqiong-cli.exe against the Linux build"
   compare_cli "$PROJECT" || status=1
+  step https-update https_update "$PROJECT"
+  if ((STEP_OK)); then
+    echo "   update and import over HTTPS (Schannel) against nginx: passed"
+  else
+    status=1
+  fi
   step screenshot screenshot
   if ((STEP_OK)); then
     echo "   the unzipped package: tiaoqiong-cli.exe gives Xining's transit of 2026-09-21" \

@@ -4,11 +4,11 @@
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "tests/netservice/LoopbackServer.h"
+#include "tests/support/Spawn.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 extern char** environ;
@@ -34,25 +35,17 @@ std::string FindProgram(std::initializer_list<const char*> paths)
     return {};
 }
 
-int RunProgram(const std::vector<std::string>& argv, const fs::path& out = {})
+int RunProgram(const std::vector<std::string>& argv, const fs::path& out = "/dev/null")
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!out.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testproc::Run(argv, out, "/dev/null");
 }
+
+// The program under test: this build's, or the one TQ_CLI_UNDER_TEST names (the Windows
+// build passes a script that runs its tiaoqiong-cli.exe under Wine).
+const std::string kCli = [] {
+    const char* other = std::getenv("TQ_CLI_UNDER_TEST");
+    return std::string(other && *other ? other : TQ_CLI_BIN);
+}();
 
 // The three lines of one satellite's newest set in a group file, as the source sends them
 // when asked for that catalogue number.
@@ -221,7 +214,7 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
         return platform::WriteFileAtomic(data / "kjz.dat", old);
     };
     auto update = [&](const std::string& path, bool force) {
-        std::vector<std::string> argv = {TQ_CLI_BIN, "--data", data.string(), "--csv", "update",
+        std::vector<std::string> argv = {kCli, "--data", data.string(), "--csv", "update",
                                          "--url", server.Url(path), "--ca-file", d + "ca.crt"};
         if (force) argv.push_back("--force");
         return RunProgram(argv, out);
@@ -243,7 +236,7 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
     EXPECT_EQ(platform::ReadFileBytes(data / "kjz.dat"), expected);
     // The new sets load: both targets predict.
     for (const char* target : {"0", "1"})
-        EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", data.string(), "--target", target, "look",
+        EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "--target", target, "look",
                        "2026/9/19 12:00:00"}),
                   0);
 
@@ -251,11 +244,27 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
     EXPECT_EQ(update("/NORAD/elements/gp.php", false), 1);
     EXPECT_NE(output().find(",waiting: until "), std::string::npos) << output();
 
-    // Without the test CA the server is not trusted, and nothing changes.
+    // Without the test CA the server is not trusted, and nothing changes. Windows' Schannel
+    // checks the certificate in the handshake; Wine's leaves that to the program, which only
+    // curl's own check with a CA file does. Under Wine this step is left out.
+    if (!std::getenv("TQ_SCHANNEL_UNDER_WINE")) {
+        ASSERT_TRUE(reset());
+        EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "--csv", "update", "--url",
+                              server.Url("/NORAD/elements/gp.php")},
+                             out),
+                  1);
+        EXPECT_NE(output().find(",failed: "), std::string::npos) << output();
+        EXPECT_EQ(platform::ReadFileBytes(data / "kjz.dat"), old);
+    }
+    // A CA file that did not sign the server's certificate is no trust either.
+    ASSERT_EQ(RunProgram({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                          d + "other.key", "-out", d + "other.crt", "-subj", "/CN=another CA",
+                          "-days", "2"}),
+              0);
     ASSERT_TRUE(reset());
-    EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", data.string(), "--csv", "update", "--url",
-                   server.Url("/NORAD/elements/gp.php")},
-                  out),
+    EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "--csv", "update", "--url",
+                          server.Url("/NORAD/elements/gp.php"), "--ca-file", d + "other.crt"},
+                         out),
               1);
     EXPECT_NE(output().find(",failed: "), std::string::npos) << output();
     EXPECT_EQ(platform::ReadFileBytes(data / "kjz.dat"), old);
@@ -289,7 +298,7 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
 
     // Import of the group file: both targets matched; an older set is refused.
     ASSERT_TRUE(reset());
-    EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", data.string(), "--csv", "import",
+    EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "--csv", "import",
                    kTleDir + "stations_snapshot.tle"},
                   out),
               0);
@@ -298,7 +307,7 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
                             "国际空间站,25544,2026-05-23 19:25:57,2026-05-30 12:25:10,updated\n");
     platform::WriteFileAtomic(dir / "older.tle", oldCss);
     const auto before = platform::ReadFileBytes(data / "kjz.dat");
-    EXPECT_EQ(RunProgram({TQ_CLI_BIN, "--data", data.string(), "import", (dir / "older.tle").string()}, out),
+    EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "import", (dir / "older.tle").string()}, out),
               1);
     EXPECT_NE(output().find("refused: 历元2026-05-23 20:18:10早于已有的2026-05-30 10:34:16"),
               std::string::npos)
