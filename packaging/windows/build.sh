@@ -295,21 +295,29 @@ run_wine_tests() {
 }
 
 # The Linux command-line program the Windows one is compared with, and the Linux test that
-# drives a command-line program against nginx over HTTPS, built from this checkout.
+# drives a command-line program against nginx over HTTPS, built from this checkout into a
+# folder of its own (a CMake build folder belongs to one checkout, so not in the cache).
+LINUX_BUILD=$REPO/build-win64-linux
 build_linux_cli() {
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S "$REPO" -B "$CACHE/build/linux-cli" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF "${launcher[@]}"
-  "${NICE[@]}" cmake --build "$CACHE/build/linux-cli" -j "$JOBS" --target tiaoqiong-cli test_update_nginx
+  cmake -S "$REPO" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF "${launcher[@]}" &&
+    "${NICE[@]}" cmake --build "$LINUX_BUILD" -j "$JOBS" --target tiaoqiong-cli test_update_nginx
 }
 
 # TQ_LINUX_CLI names an already built Linux program to compare with instead.
 compare_cli() {
   local win_dir=$1 linux_cli=${TQ_LINUX_CLI:-}
   if [[ -z $linux_cli ]]; then
-    build_linux_cli >"$LOGS/linux-cli.log" 2>&1
-    linux_cli=$CACHE/build/linux-cli/bin/tiaoqiong-cli
+    # Called as a condition, where set -e is off: a failed build must not leave an old
+    # program to compare with.
+    if ! build_linux_cli >"$LOGS/linux-cli.log" 2>&1; then
+      echo "!! the Linux build failed; last lines of $LOGS/linux-cli.log:" >&2
+      tail -n 30 "$LOGS/linux-cli.log" >&2
+      return 1
+    fi
+    linux_cli=$LINUX_BUILD/bin/tiaoqiong-cli
   fi
   "$REPO/packaging/windows/compare-cli.sh" "$linux_cli" \
     "$WINE $win_dir/bin/tiaoqiong-cli.exe" "$win_dir/compare-cli"
@@ -322,7 +330,7 @@ compare_cli() {
 # --ca-file, right and wrong, is checked.
 https_update() {
   local win_dir=$1 script=$CACHE/wine-cli.sh
-  build_linux_cli
+  build_linux_cli || return 1
   cat >"$script" <<SCRIPT
 #!/usr/bin/env bash
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
@@ -331,7 +339,7 @@ exit "\${PIPESTATUS[0]}"
 SCRIPT
   chmod +x "$script"
   TQ_CLI_UNDER_TEST=$script TQ_SCHANNEL_UNDER_WINE=1 \
-    "$CACHE/build/linux-cli/tests/test_update_nginx" --gtest_brief=1
+    "$LINUX_BUILD/tests/test_update_nginx" --gtest_brief=1
 }
 
 TEST_SUMMARY=()
