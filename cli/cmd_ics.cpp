@@ -56,7 +56,8 @@ int RunIcs(const cli::GlobalOptions& options, const std::vector<std::string>& ar
     const orbit::DateTime stamp =
         orbit::DateTime(1970, 1, 1) +
         orbit::Duration(int64_t(now.time_since_epoch().count()) * orbit::TicksPerSecond);
-    if (!platform::WriteFileAtomic(platform::PathFromUtf8(*out), lists::CalendarFile(events, stamp)))
+    if (!platform::WriteFileAtomic(platform::PathFromUtf8(*out),
+                                   lists::CalendarFile(events, stamp)))
         throw std::runtime_error("cannot write " + *out);
     std::printf("%zu events written to %s\n", events.size(), out->c_str());
     return 0;

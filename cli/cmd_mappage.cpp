@@ -90,8 +90,8 @@ int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>
     // The crossing's nearest point names the crossing.
     const predict::NearbyCrossing& crossing = list[size_t(row - 1)];
     const double time = tracking::UtcToLocal(crossing.time, state.zone);
-    const auto result =
-        mappages::WriteCrossingMap(line, time, outPath, settings, mappages::BandsOf(crossing.chaser));
+    const auto result = mappages::WriteCrossingMap(line, time, outPath, settings,
+                                                   mappages::BandsOf(crossing.chaser));
     return Report(result, *out, "fewer than 3 points were traced");
 }
 

@@ -92,7 +92,8 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
     double radius = predict::kNearbyRadiusKm;
     if (const auto r = cli::TakeOption(args, "--radius")) {
         radius = cli::ParseNumber(*r, "--radius");
-        // The window's bounds: 2000 km is about as far as the station stays above the site's horizon.
+        // The window's bounds: 2000 km is about as far as the station stays above the
+        // site's horizon.
         if (!(radius >= tracking::kMinNearbyRadiusKm && radius <= tracking::kMaxNearbyRadiusKm))
             throw cli::UsageError("--radius must be between 10 and 2000 km");
     }

@@ -214,8 +214,8 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
         return platform::WriteFileAtomic(data / "kjz.dat", old);
     };
     auto update = [&](const std::string& path, bool force) {
-        std::vector<std::string> argv = {kCli, "--data", data.string(), "--csv", "update",
-                                         "--url", server.Url(path), "--ca-file", d + "ca.crt"};
+        std::vector<std::string> argv = {kCli, "--data", data.string(), "--csv", "update"};
+        argv.insert(argv.end(), {"--url", server.Url(path), "--ca-file", d + "ca.crt"});
         if (force) argv.push_back("--force");
         return RunProgram(argv, out);
     };
@@ -237,7 +237,7 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
     // The new sets load: both targets predict.
     for (const char* target : {"0", "1"})
         EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "--target", target, "look",
-                       "2026/9/19 12:00:00"}),
+                              "2026/9/19 12:00:00"}),
                   0);
 
     // At once again: the source is not asked.
@@ -299,16 +299,17 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
     // Import of the group file: both targets matched; an older set is refused.
     ASSERT_TRUE(reset());
     EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "--csv", "import",
-                   kTleDir + "stations_snapshot.tle"},
-                  out),
+                          kTleDir + "stations_snapshot.tle"},
+                         out),
               0);
     EXPECT_EQ(output(), header +
                             "中国空间站,48274,2026-05-23 20:18:10,2026-05-30 10:34:16,updated\n"
                             "国际空间站,25544,2026-05-23 19:25:57,2026-05-30 12:25:10,updated\n");
     platform::WriteFileAtomic(dir / "older.tle", oldCss);
     const auto before = platform::ReadFileBytes(data / "kjz.dat");
-    EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "import", (dir / "older.tle").string()}, out),
-              1);
+    EXPECT_EQ(
+        RunProgram({kCli, "--data", data.string(), "import", (dir / "older.tle").string()}, out),
+        1);
     EXPECT_NE(output().find("refused: 历元2026-05-23 20:18:10早于已有的2026-05-30 10:34:16"),
               std::string::npos)
         << output();

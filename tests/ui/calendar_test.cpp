@@ -30,10 +30,11 @@ namespace {
 std::vector<std::string> ParsedUids(const fs::path& file)
 {
     const fs::path out = fs::path(file).concat(".uids"), err = fs::path(file).concat(".err");
-    testproc::Run({"/usr/bin/python3", "-c",
-                   "import icalendar,sys; c = icalendar.Calendar.from_ical(sys.stdin.buffer.read()); "
-                   "[print(e['UID']) for e in c.walk('VEVENT')]; print('end')"},
-                  out, err, file);
+    testproc::Run(
+        {"/usr/bin/python3", "-c",
+         "import icalendar,sys; c = icalendar.Calendar.from_ical(sys.stdin.buffer.read()); "
+         "[print(e['UID']) for e in c.walk('VEVENT')]; print('end')"},
+        out, err, file);
     std::vector<std::string> uids;
     QElapsedTimer clock;
     clock.start();
