@@ -74,10 +74,11 @@ struct TransitEvent {
     double offsetAzimuthDeg = kUnknown; // the way from the site to the centre line
 };
 
-// A transit whose centre line passes near the site: the traced point nearest to it.
+// A transit whose centre line passes near the site: the line's closest approach to the site,
+// found on the continuous line between the traced points.
 struct NearbyCrossing {
     TransitBody body = TransitBody::Sun;
-    orbit::DateTime time;          // when the centre line passes that point
+    orbit::DateTime time;          // when the centre line passes that point (any microsecond)
     double latitudeDeg = 0;
     double longitudeDeg = 0;
     double bodyAltitude = 0;       // the body's altitude seen from the point

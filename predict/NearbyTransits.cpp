@@ -1,6 +1,7 @@
 #include "predict/NearbyTransits.h"
 
 #include "astro/Ephemeris.h"
+#include "orbit/Angles.h"
 #include "orbit/Observer.h"
 #include "predict/BodyPlace.h"
 #include "predict/PassSearch.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace predict {
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr long double kRadToDeg = 180.0L / astro::kPi;
 const orbit::Duration kCrossingGap(10 * orbit::TicksPerSecond);
+static_assert(CentreLine::kClosestCapacity >= size_t(kEventCapacity));
 
 // The Earth radius of the ellipsoid at a geodetic latitude (any instant, any longitude).
 long double EllipsoidRadius(double latitudeRad)
@@ -35,27 +38,71 @@ orbit::GeodeticPoint ToGeodetic(const astro::SphericalPosition& p, const DateTim
     return orbit::InertialToGeodetic(st);
 }
 
-// Where the ray from the body through the station reaches the ground at UTC t: first the
-// 6370 km sphere, then the ellipsoid's radius at the latitude found there.
+// Where the ray from the body through the station reaches the ground at height h (km
+// above the ellipsoid) at UTC t: first the sphere of 6370 + h km, then the ellipsoid's radius
+// at the latitude found there, plus h.
 struct GroundHit {
     bool hit = false;
     SphereHit sphere;           // the sphere's point
     orbit::GeodeticPoint point; // the ellipsoid's
-    long double elevation = 0;  // of the ray at the ellipsoid's point, rad
 };
 GroundHit RayToGround(const astro::SphericalPosition& body, const astro::SphericalPosition& station,
-                      const DateTime& t)
+                      const DateTime& t, double heightKm)
 {
     GroundHit g;
-    g.sphere = LineHitsSphere(body, station, kGroundSphereKm);
+    g.sphere = LineHitsSphere(body, station, kGroundSphereKm + heightKm);
     if (!g.sphere.hit) return g;
     const orbit::GeodeticPoint g1 = ToGeodetic(g.sphere.point, t);
-    const SphereHit second = LineHitsSphere(body, station, EllipsoidRadius(g1.latitude));
+    const SphereHit second = LineHitsSphere(body, station, EllipsoidRadius(g1.latitude) + heightKm);
     if (!second.hit) return g;
     g.hit = true;
     g.point = ToGeodetic(second.point, t);
-    g.elevation = second.elevation;
     return g;
+}
+
+// The body's azimuth and altitude (degrees) seen from a ground point: the direction of the
+// ray back towards the body, in the point's own east-north-up frame.
+void LookFromPoint(const astro::SphericalPosition& body, const orbit::GeodeticPoint& point,
+                   const DateTime& t, CentreLinePoint& p)
+{
+    const astro::Cartesian b = astro::SphericalToCartesian(body);
+    const orbit::SpaceVector q = orbit::SiteInertialState(point, t).position;
+    const double x = double(b.x) - q.x, y = double(b.y) - q.y, z = double(b.z) - q.z;
+    const double theta = t.LocalSiderealTime(point.longitude);
+    const double sinLat = std::sin(point.latitude), cosLat = std::cos(point.latitude);
+    const double sinT = std::sin(theta), cosT = std::cos(theta);
+    const double east = -sinT * x + cosT * y;
+    const double north = -sinLat * cosT * x - sinLat * sinT * y + cosLat * z;
+    const double up = cosLat * cosT * x + cosLat * sinT * y + sinLat * z;
+    p.azimuth = orbit::RadiansToDegrees(orbit::NormalizeAngle(std::atan2(east, north)));
+    p.altitude = orbit::RadiansToDegrees(std::atan2(up, std::hypot(east, north)));
+}
+
+// The centre line's point at UTC t on the ground at the site's height, with the body's
+// direction there; false when the ray misses the ground. The daylight flag is left to the
+// caller. Allocates nothing.
+bool CentrePointAt(const SearchContext& c, const astro::SphericalPosition& body, const DateTime& t,
+                   CentreLinePoint& p, SphereHit* sphere = nullptr)
+{
+    const orbit::InertialState s = c.sgp4.FindPosition(t);
+    const astro::SphericalPosition station =
+        astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
+    const GroundHit ground = RayToGround(body, station, t, c.site.altitudeKm);
+    if (sphere) *sphere = ground.sphere;
+    if (!ground.hit) return false;
+    p.longitude = double(ground.point.longitude * kRadToDeg);
+    p.latitude = double(ground.point.latitude * kRadToDeg);
+    p.time = t;
+    orbit::GeodeticPoint at = ground.point;
+    at.altitude = c.site.altitudeKm;
+    LookFromPoint(body, at, t, p);
+    return true;
+}
+
+double DaylightAt(TransitBody body, const DateTime& t, const SphereHit& sphere)
+{
+    if (body != TransitBody::Moon) return 0;
+    return SunAboveHorizonAt(BodyGeocentric(TransitBody::Sun, t), sphere.point) ? 1.0 : 0.0;
 }
 
 // One step of the trace at UTC t: appends a point when the centre line passes within
@@ -67,31 +114,13 @@ bool TraceStep(const SearchContext& c, TransitBody body, const DateTime& t, doub
     // does: the Moon's geocentric place stands up to a degree higher.
     const BodyPlace place = BodyFromSite(body, t, c.site);
     if (!(place.horizontal.angle2 > kMinBodyAltitude)) return false;
-    const astro::SphericalPosition& b = place.geocentric;
-
-    const orbit::InertialState s = c.sgp4.FindPosition(t);
-    const astro::SphericalPosition station =
-        astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
-    const GroundHit ground = RayToGround(b, station, t);
-    if (!ground.sphere.hit) return false;
-
-    double daylight = 0;
-    if (body == TransitBody::Moon)
-        daylight =
-            SunAboveHorizonAt(BodyGeocentric(TransitBody::Sun, t), ground.sphere.point) ? 1.0 : 0.0;
-    if (!ground.hit) return false;
-    const orbit::GeodeticPoint& g2 = ground.point;
-    const double lon = double(g2.longitude * kRadToDeg);
-    const double lat = double(g2.latitude * kRadToDeg);
-    if (maxDistanceKm != 0 &&
-        GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg, lon, lat) >= maxDistanceKm)
-        return false;
     CentreLinePoint p;
-    p.longitude = lon;
-    p.latitude = lat;
-    p.altitude = double(ground.elevation * kRadToDeg);
-    p.time = t;
-    p.daylight = daylight;
+    SphereHit sphere;
+    if (!CentrePointAt(c, place.geocentric, t, p, &sphere)) return false;
+    if (maxDistanceKm != 0 && GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg, p.longitude,
+                                             p.latitude) >= maxDistanceKm)
+        return false;
+    p.daylight = DaylightAt(body, t, sphere);
     return line.Append(p);
 }
 
@@ -111,6 +140,7 @@ size_t TraceCentreLinePlain(const SearchContext& c, TransitBody body, DateTime s
                             double maxDistanceKm, CentreLine& line, Progress& progress)
 {
     line.Clear();
+    line.SetHeightKm(c.site.altitudeKm);
     const int stepsPerUnit = ProgressSteps(body);
     ProgressScope scope(progress, ProgressUnits(body, days));
     DateTime t = start;
@@ -292,7 +322,7 @@ bool CertainlyNoPoint(const SearchContext& c, TransitBody body, const DateTime& 
     const double cy = double(bc.z) * s.position.x - double(bc.x) * s.position.z;
     const double cz = double(bc.x) * s.position.y - double(bc.y) * s.position.x;
     const double lineKm = std::sqrt(cx * cx + cy * cy + cz * cz) / length;
-    if (lineKm > double(kGroundSphereKm) + kMarginKm) return true;
+    if (lineKm > double(kGroundSphereKm) + c.site.altitudeKm + kMarginKm) return true;
     const long double bodyKm = std::sqrt(bc.x * bc.x + bc.y * bc.y + bc.z * bc.z);
     const double footKm = std::sqrt(std::max(0.0, double(bodyKm * bodyKm) - lineKm * lineKm));
     if (length > footKm + kMarginKm) return true; // the station lies beyond the foot
@@ -300,7 +330,7 @@ bool CertainlyNoPoint(const SearchContext& c, TransitBody body, const DateTime& 
 
     const astro::SphericalPosition station =
         astro::CartesianToSpherical({s.position.x, s.position.y, s.position.z});
-    const GroundHit ground = RayToGround(b, station, t);
+    const GroundHit ground = RayToGround(b, station, t, c.site.altitudeKm);
     if (!ground.hit) return false;
     const orbit::GeodeticPoint& g2 = ground.point;
     const double distance =
@@ -315,6 +345,7 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime start,
                        double maxDistanceKm, CentreLine& line, Progress& progress)
 {
     line.Clear();
+    line.SetHeightKm(c.site.altitudeKm);
     ProgressScope scope(progress, ProgressUnits(body, days));
     const DateTime end = start.AddDays(days);
 
@@ -355,7 +386,105 @@ size_t TraceCentreLine(const SearchContext& c, TransitBody body, DateTime start,
     return line.Count();
 }
 
-NearbyList GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line)
+namespace {
+
+double SecondsBetween(const DateTime& a, const DateTime& b)
+{
+    return double((a - b).Ticks()) / double(orbit::TicksPerSecond);
+}
+
+// The continuous centre line's closest approach to the site between the traced points
+// around 'nearest' (the nearest traced one): Brent's minimiser (parabolic steps guarded by
+// golden sections) on the squared ground distance, which is smooth in time even where the
+// line runs through the site. 'best' starts as the traced point at squared distance d2.
+constexpr double kClosestToleranceS = 2e-4;
+constexpr int kClosestIterations = 40;
+
+void RefineClosest(const SearchContext& c, TransitBody body, const DateTime& from,
+                   const DateTime& to, CentreLinePoint& best, double& d2)
+{
+    const DateTime origin = best.time;
+    double a = SecondsBetween(from, origin), b = SecondsBetween(to, origin);
+    if (!(b - a > 2 * kClosestToleranceS)) return;
+    CentreLinePoint trial;
+    const auto f = [&](double s) {
+        const DateTime t = origin.AddSeconds(s);
+        const astro::SphericalPosition body0 = BodyGeocentric(body, t);
+        if (!CentrePointAt(c, body0, t, trial)) return std::numeric_limits<double>::infinity();
+        const double d = double(GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg,
+                                               trial.longitude, trial.latitude));
+        return d * d;
+    };
+    constexpr double kGolden = 0.3819660112501051;
+    // Brent's method; x is the best point so far, w the second best, v the one before.
+    double x = 0, fx = d2;
+    if (!(a < x && x < b)) {
+        x = a + kGolden * (b - a);
+        fx = f(x);
+        if (fx < d2) {
+            best = trial;
+            d2 = fx;
+        }
+    }
+    double w = x, v = x, fw = fx, fv = fx, d = 0, e = 0;
+    for (int i = 0; i < kClosestIterations; ++i) {
+        const double m = 0.5 * (a + b);
+        const double tol = kClosestToleranceS, tol2 = 2 * tol;
+        if (std::fabs(x - m) <= tol2 - 0.5 * (b - a)) break;
+        bool golden = true;
+        if (std::fabs(e) > tol) {
+            const double r = (x - w) * (fx - fv);
+            double q = (x - v) * (fx - fw);
+            double p = (x - v) * q - (x - w) * r;
+            q = 2 * (q - r);
+            if (q > 0) p = -p;
+            q = std::fabs(q);
+            const double before = e;
+            e = d;
+            if (std::fabs(p) < std::fabs(0.5 * q * before) && p > q * (a - x) && p < q * (b - x)) {
+                d = p / q;
+                const double u = x + d;
+                if (u - a < tol2 || b - u < tol2) d = m > x ? tol : -tol;
+                golden = false;
+            }
+        }
+        if (golden) {
+            e = x >= m ? a - x : b - x;
+            d = kGolden * e;
+        }
+        const double u = std::fabs(d) >= tol ? x + d : x + (d > 0 ? tol : -tol);
+        const double fu = f(u);
+        if (fu <= fx) {
+            if (fu < d2) {
+                best = trial;
+                d2 = fu;
+            }
+            (u >= x ? a : b) = x;
+            v = w;
+            fv = fw;
+            w = x;
+            fw = fx;
+            x = u;
+            fx = fu;
+        } else {
+            (u < x ? a : b) = u;
+            if (fu <= fw || w == x) {
+                v = w;
+                fv = fw;
+                w = u;
+                fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u;
+                fv = fu;
+            }
+        }
+    }
+}
+
+// Groups the traced points into crossings; each crossing's closest approach goes to the
+// list, and to closest when it is given.
+NearbyList Group(const SearchContext& c, TransitBody body, const CentreLine& line,
+                 CentreLine* closest)
 {
     NearbyList list;
     const long count = long(line.Count());
@@ -363,14 +492,16 @@ NearbyList GroupCrossings(const SearchContext& c, TransitBody body, const Centre
         return double(GroundDistance(c.site.longitudeDeg, c.site.latitudeDeg,
                                      line[size_t(i)].longitude, line[size_t(i)].latitude));
     };
+    const auto joined = [&](long i) { // point i + 1 follows point i within the crossing
+        return i + 1 < count && (line[size_t(i + 1)].time - line[size_t(i)].time) < kCrossingGap;
+    };
     // The first group starts from its first point's own distance, like every later group
     // (a fixed 100000 km would be listed when that group's first point is its only one).
     double smallest = count > 0 ? distance(0) : 0.0;
-    long nearest = 0;
+    long nearest = 0, first = 0;
     long r = 0;
     while (r < count - 1 && list.size() < size_t(kEventCapacity)) {
-        const bool continues =
-            r < count - 2 && (line[size_t(r + 1)].time - line[size_t(r)].time) < kCrossingGap;
+        const bool continues = r < count - 2 && joined(r);
         if (continues) {
             const double d = distance(r);
             if (d < smallest) {
@@ -380,7 +511,20 @@ NearbyList GroupCrossings(const SearchContext& c, TransitBody body, const Centre
             ++r;
             continue;
         }
-        const CentreLinePoint& p = line[size_t(nearest)];
+        // Between the traced neighbours of the nearest traced point, within the crossing.
+        CentreLinePoint p = line[size_t(nearest)];
+        const DateTime from = nearest > first ? line[size_t(nearest - 1)].time : p.time;
+        const DateTime to = joined(nearest) ? line[size_t(nearest + 1)].time : p.time;
+        double d2 = smallest * smallest;
+        RefineClosest(c, body, from, to, p, d2);
+        if (body == TransitBody::Moon && p.time != line[size_t(nearest)].time) {
+            // The daylight of the refined point, from its own sphere point.
+            const astro::SphericalPosition b = BodyGeocentric(body, p.time);
+            SphereHit sphere;
+            CentreLinePoint again;
+            if (CentrePointAt(c, b, p.time, again, &sphere))
+                p.daylight = DaylightAt(body, p.time, sphere);
+        }
         NearbyCrossing e;
         e.body = body;
         e.time = p.time;
@@ -388,16 +532,25 @@ NearbyList GroupCrossings(const SearchContext& c, TransitBody body, const Centre
         e.longitudeDeg = p.longitude;
         e.bodyAltitude = orbit::DegreesToRadians(p.altitude);
         const orbit::GeodeticPoint sub = orbit::SubSatellitePoint(c.sgp4, p.time);
-        e.slantRangeKm = double(SlantDistance(p.longitude, p.latitude, 0, sub.longitude * kRadToDeg,
-                                              sub.latitude * kRadToDeg, sub.altitude));
-        e.groundDistanceKm = smallest;
+        e.slantRangeKm = double(SlantDistance(p.longitude, p.latitude, c.site.altitudeKm,
+                                              sub.longitude * kRadToDeg, sub.latitude * kRadToDeg,
+                                              sub.altitude));
+        e.groundDistanceKm = std::sqrt(d2);
         e.night = body == TransitBody::Moon && p.daylight == 0;
         list.push_back(e);
-        nearest = r + 1;
+        if (closest) closest->AddClosest(p);
+        nearest = first = r + 1;
         smallest = distance(r + 1);
         r += 2;
     }
     return list;
+}
+
+} // namespace
+
+NearbyList GroupCrossings(const SearchContext& c, TransitBody body, const CentreLine& line)
+{
+    return Group(c, body, line, nullptr);
 }
 
 NearbyList NearbyTransits(const SearchContext& c, TransitBody body, DateTime start, int days,
@@ -406,7 +559,7 @@ NearbyList NearbyTransits(const SearchContext& c, TransitBody body, DateTime sta
 {
     if (TraceCentreLine(c, body, start, days, maxDistanceKm, line, progress) < 1) return {};
     if (writeOverview) writeOverview(line);
-    return GroupCrossings(c, body, line);
+    return Group(c, body, line, &line);
 }
 
 } // namespace predict

@@ -53,25 +53,9 @@ TEST_P(ReferenceTransits, EveryTransitFoundToHundredths)
 INSTANTIATE_TEST_SUITE_P(Sites, ReferenceTransits,
                          ::testing::Values("wenzhou", "xining_line", "perth_line"));
 
-namespace {
-
-// Offset (km) of point q from the line through p along the direction (dLon, dLat), on a
-// local flat map at p: the across-track distance.
-double AcrossTrackKm(double pLon, double pLat, double dLon, double dLat, double qLon, double qLat)
-{
-    const double k = 6370.0 * M_PI / 180.0;
-    const double c = std::cos(pLat * M_PI / 180.0);
-    const double ux = dLon * c, uy = dLat, n = std::hypot(ux, uy);
-    const double vx = (qLon - pLon) * c * k, vy = (qLat - pLat) * k;
-    return std::fabs(ux * vy - uy * vx) / n;
-}
-
-} // namespace
-
-// Every reference crossing is listed, and our nearest point lies on the reference's centre
-// line to within a few hundred metres across the track (the two sample the line at
-// different instants, so only the across-track offset is comparable).
-TEST_P(ReferenceTransits, EveryNearbyCrossingOnTheReferenceLine)
+// Every reference crossing is listed at the reference's closest approach of the continuous
+// centre line: its time, place and distance from the site, not those of a traced point.
+TEST_P(ReferenceTransits, EveryNearbyCrossingAtTheReferenceClosestApproach)
 {
     const auto site = reference::Load(GetParam());
     Station station(site);
@@ -84,22 +68,24 @@ TEST_P(ReferenceTransits, EveryNearbyCrossingOnTheReferenceLine)
             NearbyTransits(c, body, site.startUtc, kSearchDays, kNearbyRadiusKm, line, quiet);
         const auto ref = site.Of(kind);
         ASSERT_EQ(list.size(), ref.size()) << site.name << " " << kind;
+        ASSERT_EQ(line.Closest().size(), list.size());
         for (size_t i = 0; i < ref.size(); ++i) {
             SCOPED_TRACE(testing::Message() << site.name << " " << kind << " " << i);
             const NearbyCrossing& r = list[i];
-            const orbit::DateTime t = r.time;
-            EXPECT_GE(reference::Seconds(t, ref[i].start), -1.0);
-            EXPECT_LE(reference::Seconds(t, ref[i].end), 1.0);
-            // Direction of our line at the nearest point.
-            size_t k = 0;
-            while (k + 1 < line.Count() && line[k].time < r.time) ++k;
-            const size_t a = k > 0 ? k - 1 : k, b = a + 1;
-            const double offset = AcrossTrackKm(
-                line[a].longitude, line[a].latitude, line[b].longitude - line[a].longitude,
-                line[b].latitude - line[a].latitude, ref[i].lonDeg, ref[i].latDeg);
-            EXPECT_LT(offset, 0.5);
-            printf("%s %s across %.3f km, ground %.1f vs %.1f\n", site.name.c_str(), kind, offset,
+            const double km = 6370.0 * M_PI / 180.0;
+            const double east = (r.longitudeDeg - ref[i].lonDeg) * km *
+                                std::cos(ref[i].latDeg * M_PI / 180.0),
+                         north = (r.latitudeDeg - ref[i].latDeg) * km;
+            printf("%s %s dt %+.4f s, place %.3f km, distance %.3f vs %.3f\n", site.name.c_str(),
+                   kind, reference::Seconds(r.time, ref[i].mid), std::hypot(east, north),
                    r.groundDistanceKm, ref[i].distKm);
+            EXPECT_NEAR(reference::Seconds(r.time, ref[i].mid), 0.0, 0.02);
+            EXPECT_LT(std::hypot(east, north), 0.1);
+            // The reference traces at height 0: Wenzhou's 10 m move a low line by up to 50 m.
+            EXPECT_NEAR(r.groundDistanceKm, ref[i].distKm, 0.07);
+            // The map pages' copy of the same point.
+            EXPECT_EQ(line.Closest()[i].time, r.time);
+            EXPECT_EQ(line.Closest()[i].latitude, r.latitudeDeg);
         }
     }
 }
@@ -118,7 +104,7 @@ TEST(FastSearches, SameRowsAsThePlainLoops)
         int traceDays;
     };
     const Case cases[] = {
-        {"xining_line", 101.76792, 36.63887, 0, 10, 2}, // two solar transits; crossings on day 1
+        {"xining_line", 101.76792, 36.63887, 0, 10, 2},  // two solar transits; crossings on day 1
         {"perth_line", 115.63892, -32.26078, 96, 10, 2}, // a lunar transit; lunar crossings
         {"wenzhou", 120.654, 28.0178, 0, 3, 2},
         {"wenzhou", -70.0, -33.4, 7, 2, 1}, // another hemisphere
