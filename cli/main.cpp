@@ -179,6 +179,10 @@ int main(int argc, char** argv)
             s.lonDeg = ParseNumber(parts[0], "--site longitude");
             s.latDeg = ParseNumber(parts[1], "--site latitude");
             s.altKm = parts.size() == 3 ? ParseNumber(parts[2], "--site height") : 0.0;
+            // The height moves transit centre lines by h cot e: say what is taken.
+            if (parts.size() == 2)
+                std::fprintf(stderr, "tiaoqiong-cli: --site without a height: 0 km above sea "
+                                     "level is assumed (LON,LAT,ALT_KM gives it)\n");
             if (s.lonDeg < -180 || s.lonDeg > 180 || s.latDeg < -90 || s.latDeg > 90)
                 throw UsageError(
                     "--site longitude must lie in [-180, 180] and latitude in [-90, 90]");

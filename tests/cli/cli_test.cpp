@@ -116,6 +116,19 @@ TEST_F(CliTest, NearbyRadiusKeepsTheWindowsBounds)
     for (const char* radius : {"10", "2000"}) EXPECT_EQ(nearby(radius).code, 0) << radius;
 }
 
+// A site without a height is taken at 0 km, and the program says so: on a plateau the
+// transit line lies kilometres away from the one at sea level.
+TEST_F(CliTest, SiteWithoutHeightSaysZeroIsAssumed)
+{
+    ASSERT_TRUE(platform::WriteLinesAtomic(dir_ / "kjz.dat", Record("中国空间站"), true));
+    const Outcome bare = Cli({"--site", "101.76792,36.63887", "propagate", "0"});
+    EXPECT_EQ(bare.code, 0) << bare.err;
+    EXPECT_NE(bare.err.find("0 km above sea level is assumed"), std::string::npos) << bare.err;
+    const Outcome given = Cli({"--site", "101.76792,36.63887,2.26", "propagate", "0"});
+    EXPECT_EQ(given.code, 0) << given.err;
+    EXPECT_EQ(given.err.find("assumed"), std::string::npos) << given.err;
+}
+
 TEST_F(CliTest, ChineseFolderAndFileNames)
 {
     // Unzipped under 下载, writing into 文档: on Windows such names reach the files only
