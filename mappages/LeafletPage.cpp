@@ -71,6 +71,14 @@ std::string BandKm(double km)
     return std::isfinite(km) && km > 0 ? Num(km) : "0";
 }
 
+// [lon, lat, the label's whole degrees, time text, body azimuth, body altitude].
+std::string PointData(const PathPoint& p)
+{
+    return "[" + Num(p.longitude) + "," + Num(p.latitude) + "," +
+           platform::IntToText(std::llround(p.altitude)) + "," + JsText(p.timeText) + "," +
+           Num(p.azimuth) + "," + Num(p.altitude) + "]";
+}
+
 std::string PageData(const LeafletPage& page)
 {
     std::string d = "var tqPage = {\n";
@@ -85,17 +93,17 @@ std::string PageData(const LeafletPage& page)
          ", copied: " + JsText("已复制") + ", copyByHand: " + JsText("请按 Ctrl+C 复制") +
          ", clickFirst: " + JsText("请先在地图上点选观测点") + ", fit: " + JsText("全线") +
          ", fitTitle: " + JsText("显示整条路径") + ", pathBand: " + JsText("可见带 ±") +
-         ", uncertaintyBand: " + JsText("误差带 ±") + "},\n";
+         ", uncertaintyBand: " + JsText("误差带 ±") + ", closest: " + JsText("离观测位置最近 ") +
+         "},\n";
+    d += "heightKm: " + Num(page.heightKm) + ",\n";
+    d += "closest: " + (page.closest ? PointData(*page.closest) : std::string("null")) + ",\n";
     d += "lines: [\n";
     for (size_t l = 0; l < page.lines.size(); ++l) {
         d += "[";
         const auto& line = page.lines[l];
         for (size_t i = 0; i < line.size(); ++i) {
-            const PathPoint& p = line[i];
             if (i > 0) d += ",\n";
-            d += "[" + Num(p.longitude) + "," + Num(p.latitude) + "," +
-                 platform::IntToText(static_cast<long long>(std::trunc(p.altitude))) + "," +
-                 JsText(p.timeText) + "]";
+            d += PointData(line[i]);
         }
         d += l + 1 < page.lines.size() ? "],\n" : "]\n";
     }
@@ -125,18 +133,45 @@ function unwrap(line) {
   }
   return out;
 }
+// The line for a ground height h (km), traced at page.heightKm: each point moved towards the
+// body's azimuth to where its ray stands h - heightKm higher above the curved ground (h cot e
+// with the ground's drop over that distance), on the WGS-84 ellipsoid's local scale.
+var E2 = 0.00669437999014;
+function scales(latDeg) {
+  var s = Math.sin(latDeg * Math.PI / 180), w = 1 - E2 * s * s;
+  return {x: Math.PI / 180 * 6378.137 / Math.sqrt(w) * Math.cos(latDeg * Math.PI / 180),
+          y: Math.PI / 180 * 6378.137 * (1 - E2) / (w * Math.sqrt(w))};
+}
+function atHeight(p, h) {
+  var dh = h - page.heightKm;
+  if (dh === 0) return p;
+  var t = Math.tan(p[5] * Math.PI / 180), q = t * t + 2 * dh / 6371.0;
+  var km = q >= 0 ? 2 * dh / (Math.sqrt(q) + t) : dh / t;
+  var k = scales(p[1]), a = p[4] * Math.PI / 180, out = p.slice();
+  out[0] = p[0] + km * Math.sin(a) / k.x;
+  out[1] = p[1] + km * Math.cos(a) / k.y;
+  return out;
+}
+var height = page.heightKm;
 var lines = page.lines.map(unwrap);
 var bounds = L.latLngBounds([]);
 lines.forEach(function (ll) { ll.forEach(function (p) { bounds.extend(p); }); });
+fitLine(); // the view first: what is drawn into a layer group needs it
+// A longitude on the copy of the world where the line is.
+function nearLine(lng) {
+  if (!bounds.isValid()) return lng;
+  var mid = bounds.getCenter().lng;
+  while (lng - mid > 180) lng -= 360;
+  while (lng - mid < -180) lng += 360;
+  return lng;
+}
 
 // The band of halfKm either side of a line, on the WGS-84 ellipsoid's local scale.
 function band(ll, halfKm) {
   var left = [], right = [];
   for (var i = 0; i < ll.length; i++) {
     var a = ll[Math.max(i - 1, 0)], b = ll[Math.min(i + 1, ll.length - 1)];
-    var s = Math.sin(ll[i].lat * Math.PI / 180), w = 1 - 0.00669437999014 * s * s;
-    var kx = Math.PI / 180 * 6378.137 / Math.sqrt(w) * Math.cos(ll[i].lat * Math.PI / 180);
-    var ky = Math.PI / 180 * 6378.137 * (1 - 0.00669437999014) / (w * Math.sqrt(w));
+    var k = scales(ll[i].lat), kx = k.x, ky = k.y;
     var tx = (b.lng - a.lng) * kx, ty = (b.lat - a.lat) * ky;
     var len = Math.sqrt(tx * tx + ty * ty);
     if (!(len > 0)) continue;
@@ -146,17 +181,45 @@ function band(ll, halfKm) {
   }
   return left.concat(right.reverse());
 }
-var bands = [];
-[[page.uncertaintyHalfWidthKm, {color: '#e67e00', weight: 1, dashArray: '6 4', fillOpacity: 0.15}],
- [page.pathHalfWidthKm, {color: '#3050ff', weight: 1, fillOpacity: 0.25}]].forEach(function (b) {
-  if (!(b[0] > 0)) return;
-  lines.forEach(function (ll) {
-    if (ll.length < 2) return;
-    bands.push(L.polygon(band(ll, b[0]), Object.assign({interactive: false, className: 'tq-band'}, b[1])).addTo(map));
+
+// Bands, points, lines and the closest approach for the height in the box.
+var lineLayer = L.layerGroup().addTo(map);
+function drawLines() {
+  lineLayer.clearLayers();
+  var shown = page.lines.map(function (line) {
+    return line.map(function (p) { return atHeight(p, height); });
   });
-});
-window.tqBands = bands;
-if (bands.length) {
+  window.tqShown = shown;
+  lines = shown.map(unwrap);
+  var bands = [];
+  [[page.uncertaintyHalfWidthKm,
+    {color: '#e67e00', weight: 1, dashArray: '6 4', fillOpacity: 0.15}],
+   [page.pathHalfWidthKm, {color: '#3050ff', weight: 1, fillOpacity: 0.25}]].forEach(function (b) {
+    if (!(b[0] > 0)) return;
+    var style = Object.assign({interactive: false, className: 'tq-band'}, b[1]);
+    lines.forEach(function (ll) {
+      if (ll.length < 2) return;
+      bands.push(L.polygon(band(ll, b[0]), style).addTo(lineLayer));
+    });
+  });
+  window.tqBands = bands;
+  var dot = {radius: 2, color: 'blue', weight: 2, opacity: 0.5, interactive: false};
+  window.tqLines = lines.map(function (ll) {
+    ll.forEach(function (p) { L.circleMarker(p, dot).addTo(lineLayer); });
+    return L.polyline(ll, {color: 'blue', weight: 3, opacity: 0.6, interactive: false})
+      .addTo(lineLayer);
+  });
+  window.tqClosest = null;
+  if (page.closest) {
+    var c = atHeight(page.closest, height);
+    window.tqClosest = L.circleMarker(L.latLng(c[1], nearLine(c[0])), {radius: 5,
+      color: '#008000', weight: 2, fillColor: '#30d030', fillOpacity: 0.9, interactive: false})
+      .bindTooltip(page.text.closest + c[3], {permanent: true, direction: 'right'})
+      .addTo(lineLayer);
+  }
+}
+drawLines();
+if (window.tqBands.length) {
   var legend = L.control({position: 'bottomleft'});
   legend.onAdd = function () {
     var div = L.DomUtil.create('div', 'tq-legend');
@@ -169,21 +232,8 @@ if (bands.length) {
   legend.addTo(map);
 }
 
-window.tqLines = lines.map(function (ll) {
-  ll.forEach(function (p) {
-    L.circleMarker(p, {radius: 2, color: 'blue', weight: 2, opacity: 0.5, interactive: false}).addTo(map);
-  });
-  return L.polyline(ll, {color: 'blue', weight: 3, opacity: 0.6, interactive: false}).addTo(map);
-});
-
 // The site, on the copy of the world where the line is.
-var siteLng = page.site[0];
-if (bounds.isValid()) {
-  var mid = bounds.getCenter().lng;
-  while (siteLng - mid > 180) siteLng -= 360;
-  while (siteLng - mid < -180) siteLng += 360;
-}
-var siteAt = L.latLng(page.site[1], siteLng);
+var siteAt = L.latLng(page.site[1], nearLine(page.site[0]));
 L.circleMarker(siteAt, {radius: 7, color: '#b00000', weight: 2, fillColor: '#ff3030', fillOpacity: 0.9})
   .bindTooltip(page.text.site, {permanent: true, direction: 'left', className: 'tq-site'}).addTo(map);
 
@@ -207,6 +257,11 @@ function layoutLabels() {
   labelLayer.clearLayers();
   var s = map.latLngToLayerPoint(siteAt);
   var placed = [{x: s.x - 90, y: s.y - 14, w: 90, h: 28}]; // the site's own label
+  if (window.tqClosest) { // and the closest approach's, to the right of its marker
+    var c = map.latLngToLayerPoint(window.tqClosest.getLatLng());
+    var text = window.tqClosest.getTooltip().getContent();
+    placed.push({x: c.x, y: c.y - 14, w: Math.ceil(measure.measureText(text).width) + 30, h: 28});
+  }
   lines.forEach(function (ll, li) {
     var boxes = ll.map(function (p, i) {
       var q = map.latLngToLayerPoint(p);
@@ -284,6 +339,16 @@ document.getElementById('copy').addEventListener('click', function () {
     byHand();
 });
 
+// The ground height box: the line as seen from that height, labels laid out anew.
+var heightBox = document.getElementById('groundHeight');
+heightBox.addEventListener('input', function () {
+  var h = parseFloat(heightBox.value);
+  if (!isFinite(h) || h < -0.5 || h > 9) return;
+  height = h;
+  drawLines();
+  layoutLabels();
+});
+
 var notice = document.getElementById('notice');
 if (notice)
   document.getElementById('noticeClose').addEventListener('click', function () { notice.style.display = 'none'; });
@@ -314,6 +379,7 @@ std::vector<std::string> LeafletPageLines(const LeafletPage& page)
                  "font-weight: bold;}",
                  "#bar input {font-size: 14px;}",
                  "#copyResult {color: #008000; margin: 0 6px;}",
+                 "#groundHeightHint {color: #666; font-weight: normal;}",
                  "#map {flex: 1; min-height: 200px;}",
                  std::string(".tq-label {font: 12px/18px ") + kFontFamilies +
                      "; color: blue; background: rgba(255,255,255,0.75); border: 1px solid #ccc; "
@@ -365,6 +431,16 @@ std::vector<std::string> LeafletPageLines(const LeafletPage& page)
                          "<a href=\"" + address + "\" target=\"_blank\">" + address + "</a></div>",
                  });
     }
+    // The height the line is drawn for; the page redraws it as the box changes.
+    const char* toward = page.kind == TransitKind::Solar ? "太阳" : "月亮";
+    L.push_back("<div>" + CharRefs("地面海拔") +
+                " <input type=\"number\" id=\"groundHeight\" step=\"0.01\" min=\"-0.5\" "
+                "max=\"9\" value=\"" +
+                Num(page.heightKm) + "\" style=\"width: 6em\"> " + CharRefs("公里") +
+                " <span id=\"groundHeightHint\">" +
+                CharRefs(std::string("中心线按此地面海拔画出：站得越高，中心线越偏向") + toward +
+                         "方向") +
+                "</span></div>");
     L.push_back("</div>");
     L.push_back("<div id=\"map\"></div>");
     if (!page.overview) {

@@ -421,7 +421,36 @@ namespace {
 
 PathPoint PagePoint(const predict::CentreLinePoint& p, const orbit::Zone& zone)
 {
-    return {p.longitude, p.latitude, p.altitude, platform::DateTimeToText(LocalTime(p, zone))};
+    return {p.longitude, p.latitude, p.altitude, p.azimuth,
+            platform::DateTimeToText(LocalTime(p, zone))};
+}
+
+// "2026/9/21 10:59:30.49": the instant rounded to the hundredth (zones are whole minutes, so
+// the fraction is the same in local time).
+std::string HundredthsText(const orbit::DateTime& utc, const orbit::Zone& zone)
+{
+    constexpr int64_t kHundredth = orbit::TicksPerSecond / 100;
+    const int64_t ticks = (utc.Ticks() + kHundredth / 2) / kHundredth * kHundredth;
+    // Half a hundredth later, so the whole seconds cannot fall short in the date value.
+    const double local = tracking::UtcToLocal(orbit::DateTime(ticks + kHundredth / 2), zone);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%02d",
+                  int(ticks % orbit::TicksPerSecond / kHundredth));
+    return platform::FormatDateTime("yyyy/m/d h:nn:ss", local) + fraction;
+}
+
+// The closest approach kept with the line within [from, to], if any.
+std::optional<PathPoint> ClosestBetween(const predict::CentreLine& line,
+                                        const orbit::DateTime& from, const orbit::DateTime& to,
+                                        const orbit::Zone& zone)
+{
+    for (const predict::CentreLinePoint& p : line.Closest()) {
+        if (p.time < from || to < p.time) continue;
+        PathPoint q = PagePoint(p, zone);
+        q.timeText = HundredthsText(p.time, zone);
+        return q;
+    }
+    return std::nullopt;
 }
 
 LeafletPage LeafletBase(const PageSettings& settings)
@@ -469,6 +498,10 @@ PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
     LeafletPage page = LeafletBase(settings);
     page.title = CrossingTitle(settings.kind, time);
     page.bands = bands;
+    page.heightKm = centreLine.HeightKm();
+    page.closest =
+        ClosestBetween(centreLine, centreLine[first].time, centreLine[end - 1].time,
+                       settings.site.zone);
     page.lines.emplace_back();
     for (size_t i = first; i < end; ++i)
         page.lines.back().push_back(PagePoint(centreLine[i], settings.site.zone));
@@ -484,6 +517,7 @@ PageResult WriteOverviewMap(const predict::CentreLine& centreLine, double search
         return Save(path, OverviewPageLines(centreLine, searchStart, settings));
     LeafletPage page = LeafletBase(settings);
     page.overview = true;
+    page.heightKm = centreLine.HeightKm();
     page.title = OverviewTitle(settings.kind, searchStart);
     for (size_t i = 0; i < count; ++i) {
         // A time gap ends a crossing; the page joins the points of one crossing only.

@@ -77,6 +77,13 @@ before(async () => {
   crossingBands.path = Math.round(cell('width_km') / 2 * 10) / 10;
   crossingBands.uncertainty = Math.round(cell('line_unc_km') * 10) / 10;
   cli('map-page', 'sun', '--overview', '--out', pages.overview);
+  // The same crossing traced at sea level and at 3 km, for the ground height box.
+  for (const h of [0, 3]) {
+    pages[`height${h}`] = path.join(work, `height${h}.htm`);
+    execFileSync(need('TQ_CLI'), ['--data', data, '--site', `101.76792,36.63887,${h}`,
+      '--zone', '8', '--start', '2026/9/21 0:00:00',
+      'map-page', 'sun', '--row', '1', '--out', pages[`height${h}`]]);
+  }
   execFileSync(need('TQ_FIXTURE_WRITER'), [tileUrl, work]);
   pages.bands = path.join(work, 'bands.htm');
   pages.antimeridian = path.join(work, 'antimeridian.htm');
@@ -286,6 +293,70 @@ test('a line over the antimeridian is drawn the short way and clicks give wrappe
   await page.click('#noticeClose');
   const text = await checkClickAndCopy(page, 0, past + 2);
   assert.match(text, /^-179\./);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// km from a point to a polyline, both [lon, lat], on a local flat map at the point; null
+// when the point lies beyond either end of the line.
+function kmToLine(p, line) {
+  const k = 6371.0 * Math.PI / 180, c = Math.cos(p[1] * Math.PI / 180);
+  const xy = (q) => [(q[0] - p[0]) * c * k, (q[1] - p[1]) * k];
+  let best = Infinity, beyond = false;
+  for (let i = 0; i + 1 < line.length; i++) {
+    const [ax, ay] = xy(line[i]), [bx, by] = xy(line[i + 1]);
+    const dx = bx - ax, dy = by - ay;
+    const t = -(ax * dx + ay * dy) / (dx * dx + dy * dy), u = Math.max(0, Math.min(1, t));
+    const d = Math.hypot(ax + u * dx, ay + u * dy);
+    if (d < best) {
+      best = d;
+      beyond = (t < 0 && i === 0) || (t > 1 && i + 2 === line.length);
+    }
+  }
+  return beyond ? null : best;
+}
+
+test('the ground height box redraws the line as a trace at that height lies', async () => {
+  const other = await open(pages.height3);
+  const higher = (await pageData(other.page)).lines[0];
+  assert.deepEqual(other.errors, []);
+  await other.page.close();
+  const { page, errors } = await open(pages.height0);
+  await page.click('#noticeClose');
+  assert.equal(await page.$eval('#groundHeight', (e) => e.value), '0');
+  const traced = (await pageData(page)).lines[0];
+  // At 3 km the line stands about 3 cot 44 = 3.1 km away from the sea-level one.
+  const apart = kmToLine(higher[Math.floor(higher.length / 2)], traced);
+  assert.ok(apart > 2.5 && apart < 3.5, `3 km trace ${apart} km from the 0 km one`);
+  const closestBefore = await page.evaluate(() => window.tqClosest.getLatLng());
+
+  await page.click('#groundHeight', { clickCount: 3 });
+  await page.keyboard.type('3');
+  const shown = await page.evaluate(() => window.tqShown[0]);
+  const drawn = await page.evaluate(
+    () => window.tqLines[0].getLatLngs().map((p) => [p.lng, p.lat]));
+  assert.deepEqual(drawn, shown.map((p) => [p[0], p[1]]));
+  // The two traces sample the line at different instants, so an end point may lie beyond
+  // the other trace's end: compare where both reach.
+  const across = shown.map((p) => kmToLine(p, higher)).filter((d) => d !== null);
+  assert.ok(across.length >= shown.length - 2, `${across.length} of ${shown.length} compared`);
+  const worst = Math.max(...across);
+  assert.ok(worst < 0.05, `redrawn line ${worst} km from the 3 km trace`);
+  // The closest approach moves with it; the labels are laid out anew.
+  const closestAfter = await page.evaluate(() => window.tqClosest.getLatLng());
+  assert.ok(kmToLine([closestAfter.lng, closestAfter.lat], higher) < 0.05);
+  assert.ok(kmToLine([closestBefore.lng, closestBefore.lat], higher) > 2.5);
+  assert.match(await page.evaluate(() => window.tqClosest.getTooltip().getContent()),
+    /^\u79BB\u89C2\u6D4B\u4F4D\u7F6E\u6700\u8FD1 2026\/9\/21 10:59:\d\d\.\d\d$/);
+  await checkLabels(page);
+  // Back to sea level: the traced points again.
+  await page.click('#groundHeight', { clickCount: 3 });
+  await page.keyboard.type('0');
+  const again = await page.evaluate(() => window.tqShown[0]);
+  assert.deepEqual(again, traced);
+  await fitAndShoot(page, 'ground-height');
+  console.log(`3 km: traces ${apart.toFixed(3)} km apart, ` +
+    `redrawn within ${(worst * 1000).toFixed(1)} m`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -665,11 +665,12 @@ TEST(LeafletPages, SelfContainedWithThePointsAndTexts)
     EXPECT_NE(od.find("<title>眺穹 凌月路径总览 2022-11-12 18:30:05 起</title>"),
               std::string::npos);
     // The crossing page: the crossing's three points as one line; the overview: both runs.
-    EXPECT_NE(c.find("lines: [\n[[111,31,35,\"2022/11/12 18:31:05\"],\n[111.05,31.01,35,"),
+    // Each point: place, the label's rounded degrees, time, the body's azimuth and altitude.
+    EXPECT_NE(c.find("lines: [\n[[111,31,36,\"2022/11/12 18:31:05\",0,35.7],\n[111.05,31.01,36,"),
               std::string::npos);
     EXPECT_EQ(CountOf(c, "\"2022/11/12 18:3"), 3u);
     EXPECT_EQ(CountOf(o, "\"2022/11/12 18:3"), 7u);
-    EXPECT_NE(o.find("\"]],\n[[111,31,"), std::string::npos); // a new line at the time gap
+    EXPECT_NE(o.find(",0,36]],\n[[111,31,"), std::string::npos); // a new line at the time gap
     EXPECT_NE(c.find("pathHalfWidthKm: 0,\nuncertaintyHalfWidthKm: 0,"), std::string::npos);
     EXPECT_NE(b.find("pathHalfWidthKm: 3.5,\nuncertaintyHalfWidthKm: 12,"), std::string::npos);
 
@@ -688,6 +689,45 @@ TEST(LeafletPages, SelfContainedWithThePointsAndTexts)
     EXPECT_NE(od.find("经纬度会出现右侧的编辑框里，可以复制使用"), std::string::npos);
     EXPECT_EQ(od.find("id=\"notice\""), std::string::npos);
     EXPECT_NE(c.find("'FZ(0,0)'"), std::string::npos);
+}
+
+// The page knows the height its line was traced at (the box starts there) and draws the
+// crossing's own closest approach, timed to the hundredth, beside the one-second points.
+TEST(LeafletPages, GroundHeightAndTheClosestApproach)
+{
+    TempDir dir;
+    CentreLine line;
+    AddRun(line, 4, Start(), 110.0, 30.0);
+    AddRun(line, 3, Start() + 60 * kSecond, 111.0, 31.0);
+    line.SetHeightKm(2.26);
+    const auto closest = [&](double seconds, double lon) {
+        CentreLinePoint p;
+        p.longitude = lon;
+        p.latitude = 31.005;
+        p.altitude = 43.7;
+        p.azimuth = 152.5;
+        p.time = tracking::FromDateValue(Start() + seconds * kSecond);
+        line.AddClosest(p);
+    };
+    closest(1.2, 110.06);    // the first crossing's
+    closest(60.995, 111.03); // the second's: 18:31:05.995 reads 18:31:06.00
+    const fs::path path = dir.path() / "c.htm";
+    ASSERT_EQ(mappages::WriteCrossingMap(line, Start() + 61 * kSecond, path, Keyless()),
+              PageResult::Written);
+    const std::string c = ReadFile(path);
+    EXPECT_NE(c.find("heightKm: 2.26,\nclosest: [111.03,31.005,44,\"2022/11/12 18:31:06.00\","
+                     "152.5,43.7],"),
+              std::string::npos);
+    EXPECT_NE(c.find("id=\"groundHeight\" step=\"0.01\" min=\"-0.5\" max=\"9\" value=\"2.26\""),
+              std::string::npos);
+    EXPECT_NE(DecodeRefs(c).find("中心线按此地面海拔画出：站得越高，中心线越偏向太阳方向"),
+              std::string::npos);
+
+    // Without a closest approach in the crossing (the overview, or a bare line) none is drawn.
+    CentreLine bare;
+    AddRun(bare, 4, Start());
+    ASSERT_EQ(mappages::WriteCrossingMap(bare, Start(), path, Keyless()), PageResult::Written);
+    EXPECT_NE(ReadFile(path).find("heightKm: 0,\nclosest: null,"), std::string::npos);
 }
 
 // Every inline script of the keyless pages parses, Leaflet's own included.
