@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 namespace ui {
@@ -127,8 +128,16 @@ std::string CoordinateHelpText()
 
 std::string AltitudeHelpText()
 {
-    return "一般直接用0,海拔特别高需要设置一下,使用凌日凌月功能需要设置一下,不需要非常精确,"
-           "误差小于500米一般不影响";
+    return "凌日凌月的中心线按此海拔画出：地面每高1千米，中心线向太阳(月亮)方向移动约"
+           "cot(高度角)千米，高度角45°时1千米，20°时2.7千米。请填你将站立处的地面海拔";
+}
+
+std::string CurrentSiteText(double longitude, double latitude, double altitudeKm)
+{
+    return std::string("当前位置：") + (longitude < 0 ? "西经" : "东经") +
+           platform::FloatToText(std::fabs(longitude)) + "° " + (latitude < 0 ? "南纬" : "北纬") +
+           platform::FloatToText(std::fabs(latitude)) + "° 海拔" +
+           platform::FloatToText(altitudeKm) + "千米";
 }
 
 std::filesystem::path SavedSiteFolder(const std::filesystem::path& appFolder)
@@ -183,7 +192,7 @@ TInputjwdForm::TInputjwdForm(QWidget* parent, std::filesystem::path appFolder)
 {
     setObjectName("InputjwdForm");
     setWindowTitle(QString::fromUtf8("设置观测位置"));
-    setFixedSize(275, 482);
+    setFixedSize(275, 566);
 
     auto label = [this](const char* name, int x, int y, const char* text) {
         return PlaceLabel(this, name, x, y, text);
@@ -208,32 +217,36 @@ TInputjwdForm::TInputjwdForm(QWidget* parent, std::filesystem::path appFolder)
         return m;
     };
 
-    Label4 = label("Label4", 16, 14, "已存：");
+    // The site in use, so the user sees what the fields below would change.
+    LabelSite = label("LabelSite", 16, 6, "");
+    LabelSite->setGeometry(16, 6, 241, 32);
+    LabelSite->setWordWrap(true);
+    Label4 = label("Label4", 16, 50, "已存：");
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName("ComboBox1");
-    ComboBox1->setGeometry(72, 8, 185, 21);
-    Label6 = label("Label6", 16, 54, "地名：");
-    Edit1 = edit("Edit1", 72, 48, 129);
+    ComboBox1->setGeometry(72, 44, 185, 21);
+    Label6 = label("Label6", 16, 90, "地名：");
+    Edit1 = edit("Edit1", 72, 84, 129);
     Edit1->setMaxLength(30);
-    Button1 = button("Button1", 208, 48, 49, 21, "保存");
-    Label3 = label("Label3", 72, 70, "用于在预报图中显示和保存地点名称");
-    Label2 = label("Label2", 16, 110, "海拔：");
-    Edit3 = edit("Edit3", 72, 104, 33);
+    Button1 = button("Button1", 208, 84, 49, 21, "保存");
+    Label3 = label("Label3", 72, 106, "用于在预报图中显示和保存地点名称");
+    Label2 = label("Label2", 16, 146, "海拔：");
+    Edit3 = edit("Edit3", 72, 140, 33);
     Edit3->setMaxLength(30);
     Edit3->setText("0");
-    Label5 = label("Label5", 112, 110, "千米,保留小数点后一位小数");
-    Memo2 = memo("Memo2", 73, 128, 184, 57);
-    Label1 = label("Label1", 16, 198, "经纬度：");
-    Edit2 = edit("Edit2", 72, 192, 185);
-    Button4 = button("Button4", 72, 216, 185, 21, "点此打开地图选择");
-    Button5 = button("Button5", 72, 240, 185, 21, "凌日凌月准确经纬度获得");
+    Label5 = label("Label5", 112, 146, "千米,保留小数点后一位小数");
+    Memo2 = memo("Memo2", 73, 164, 184, 105);
+    Label1 = label("Label1", 16, 282, "经纬度：");
+    Edit2 = edit("Edit2", 72, 276, 185);
+    Button4 = button("Button4", 72, 300, 185, 21, "点此打开地图选择");
+    Button5 = button("Button5", 72, 324, 185, 21, "凌日凌月准确经纬度获得");
     QFont bold = Button5->font();
     bold.setBold(true);
     Button5->setFont(bold);
-    Memo1 = memo("Memo1", 73, 272, 184, 161);
-    Button2 = button("Button2", 56, 448, 81, 25, "确定");
+    Memo1 = memo("Memo1", 73, 356, 184, 161);
+    Button2 = button("Button2", 56, 532, 81, 25, "确定");
     Button2->setDefault(true);
-    Button3 = button("Button3", 144, 448, 81, 25, "取消");
+    Button3 = button("Button3", 144, 532, 81, 25, "取消");
 
     showMessage = [this](const QString& text) {
         QMessageBox::information(this, windowTitle(), text);
@@ -257,6 +270,8 @@ bool TInputjwdForm::Run(tracking::TrackingState& state)
 {
     Memo1->setPlainText(Q(CoordinateHelpText()));
     Memo2->setPlainText(Q(AltitudeHelpText()));
+    LabelSite->setText(
+        Q(CurrentSiteText(state.siteLongitude, state.siteLatitude, state.siteAltitude)));
     accepted_ = false;
     exec();
     if (!accepted_) return false;

@@ -48,7 +48,10 @@ SiteCheck CheckSiteEntry(const SiteEntry& entry);
 std::string CoordinatePickerAddress();
 // The help texts the window puts into the dialog before showing it.
 std::string CoordinateHelpText();
-std::string AltitudeHelpText();
+std::string AltitudeHelpText(); // what the height does to the transit centre lines
+// "当前位置：东经101.76792° 北纬36.63887° 海拔2.26千米": the site in use, as the dialog
+// opens.
+std::string CurrentSiteText(double longitude, double latitude, double altitudeKm);
 
 // Saved sites: appFolder/gcwz/<safe name>.dat, three GBK lines (name, coordinates text,
 // altitude text, all as typed).
@@ -112,6 +115,7 @@ public:
     QLabel* Label4;
     QLabel* Label5;
     QLabel* Label6;
+    QLabel* LabelSite; // the site in use
 
 private:
     SiteEntry CurrentEntry() const;

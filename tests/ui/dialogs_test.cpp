@@ -212,6 +212,27 @@ TEST_F(DialogTest, RunStoresAnAcceptedSiteAndCancelChangesNothing)
     EXPECT_NEAR(state.siteLongitude, 120.5012, 1e-9);
 }
 
+// The dialog opens with the site in use and a line on what the height does; west and south
+// read as such.
+TEST_F(DialogTest, ShowsTheCurrentSiteAndWhatTheHeightDoes)
+{
+    tracking::TrackingState state;
+    state.siteLongitude = 101.76792;
+    state.siteLatitude = 36.63887;
+    state.siteAltitude = 2.26;
+    ui::TInputjwdForm form(nullptr, folder);
+    QString shown, help;
+    QTimer::singleShot(0, &form, [&] {
+        shown = form.LabelSite->text();
+        help = form.Memo2->toPlainText();
+        form.Button3->click();
+    });
+    EXPECT_FALSE(form.Run(state));
+    EXPECT_EQ(shown.toStdString(), "当前位置：东经101.76792° 北纬36.63887° 海拔2.26千米");
+    EXPECT_TRUE(help.contains("中心线")) << help.toStdString();
+    EXPECT_EQ(ui::CurrentSiteText(-70.5, -33.4, 0), "当前位置：西经70.5° 南纬33.4° 海拔0千米");
+}
+
 TEST_F(DialogTest, RunCutsTheCityTo99GbkBytes)
 {
     tracking::TrackingState state;
