@@ -82,4 +82,23 @@ void BM_NearbyChaserNumbers(benchmark::State& st)
 }
 BENCHMARK(BM_NearbyChaserNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The grouping alone, with each crossing's closest approach refined between its traced
+// points, for every crossing of the widest radius.
+void BM_NearbyGrouping(benchmark::State& st)
+{
+    NearbyFixture f;
+    auto c = predict::ContextOf(f.state);
+    const auto body = st.range(0) ? predict::TransitBody::Moon : predict::TransitBody::Sun;
+    predict::CentreLine line;
+    predict::NoProgress quiet;
+    predict::TraceCentreLine(c, body, kStart, 10, 2000, line, quiet);
+    predict::NearbyList list;
+    for (auto _ : st) {
+        list = predict::GroupCrossings(c, body, line);
+        benchmark::DoNotOptimize(list.data());
+    }
+    st.counters["rows"] = double(list.size());
+}
+BENCHMARK(BM_NearbyGrouping)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
