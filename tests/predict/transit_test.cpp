@@ -170,11 +170,13 @@ namespace {
 struct Sweep {
     orbit::DateTime closest;
     double missDeg = 0, rateDegPerSec = 1.0, bodyAltitude = 0.8; // rad
+    double touchDeg = 0.25;
     TransitMeasure operator()(const orbit::DateTime& e) const
     {
         const double along = reference::Seconds(e, closest) * rateDegPerSec;
         TransitMeasure m;
         m.separationDeg = std::hypot(along, missDeg);
+        m.touchDeg = touchDeg;
         m.bodyAltitude = bodyAltitude;
         m.stationElevation = 0.5;
         return m;
@@ -189,13 +191,13 @@ const orbit::DateTime kSet(2026, 9, 21, 3, 5, 0);
 TEST(TransitScan, DiscEdgeAndBodyLimit)
 {
     const orbit::DateTime closest = orbit::DateTime(2026, 9, 21, 3, 0, 0).AddMicroseconds(333333);
-    const double r = kDiscRadiusDeg;
+    const double r = Sweep{}.touchDeg;
     struct Case {
         double miss, alt;
         bool found;
         const char* why;
     } cases[] = {
-        {r + 0.0005, 0.8, false, "grazing just outside 16 arc-minutes"},
+        {r + 0.0005, 0.8, false, "grazing just outside the touching discs"},
         {r - 0.0005, 0.8, true, "grazing just inside"},
         {0.0, kMinBodyAltitude, false, "body exactly at 10 degrees"},
         {0.0, kMinBodyAltitude + 1e-6, true, "body just above 10 degrees"},
@@ -213,7 +215,7 @@ TEST(TransitScan, DiscEdgeAndBodyLimit)
     // Just inside the edge the chord is a few hundredths of a second long.
     const PassScan graze = ScanPass(kRise, kSet, Sweep{closest, r - 0.0005, 1.0});
     EXPECT_LE(reference::Seconds(graze.end, graze.start), 0.1);
-    // A central crossing at 1 deg/s lasts 2 x 16' = 0.53 s, timed to a hundredth.
+    // A central crossing at 1 deg/s lasts twice the touching separation, timed to a hundredth.
     const PassScan central = ScanPass(kRise, kSet, Sweep{closest, 0.0, 1.0});
     EXPECT_NEAR(reference::Seconds(central.end, central.start), 2 * r, 0.011);
     EXPECT_NEAR(reference::Seconds(central.start, closest), -r, 0.011);
