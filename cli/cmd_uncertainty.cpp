@@ -76,7 +76,8 @@ const cli::RegisterCommand
     reg("uncertainty",
         "uncertainty --age DAYS   element-age bounds (about 95%, calibrated on held-out element "
         "sets): event time (along-track bound over the station's speed) and position along, "
-        "across, radial",
+        "across, radial; the program's own Sun and Moon add about 0.005 s and 0.1 km "
+        "(README: How sure, how wide)",
         &RunUncertainty);
 
 } // namespace
