@@ -188,6 +188,26 @@ const orbit::DateTime kSet(2026, 9, 21, 3, 5, 0);
 
 } // namespace
 
+// The discs' sizes at the ends of their ranges: the Sun at perihelion and aphelion, the Moon
+// from close to perigee and from apogee, and a 50 m station 400 km away (25.8" across).
+TEST(TransitScan, DiscSizes)
+{
+    const struct {
+        TransitBody body;
+        double distanceKm, arcmin;
+    } cases[] = {
+        {TransitBody::Sun, 0.98329 * kAuKm, 16.266},
+        {TransitBody::Sun, 1.01671 * kAuKm, 15.731},
+        {TransitBody::Moon, 356500, 16.754},
+        {TransitBody::Moon, 406700, 14.686},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(BodySemiDiameterDeg(c.body, c.distanceKm) * 60, c.arcmin, 0.001)
+            << c.distanceKm;
+    EXPECT_NEAR(StationRadiusDeg(0.05, 400) * 3600, 12.89, 0.01);
+    EXPECT_EQ(StationRadiusDeg(-1, 400), 0.0); // no size, no disc
+}
+
 TEST(TransitScan, DiscEdgeAndBodyLimit)
 {
     const orbit::DateTime closest = orbit::DateTime(2026, 9, 21, 3, 0, 0).AddMicroseconds(333333);
