@@ -25,8 +25,10 @@ TransitList Transits(SearchContext c, TransitBody body, orbit::DateTime start, b
 
 class ReferenceTransits : public ::testing::TestWithParam<const char*> {};
 
-// The search steps in hundredths near the body; its separation formula and the Moon's
-// topocentric place are approximations worth a few milliseconds: 0.03 s.
+// The search steps in hundredths near the body and its Moon's topocentric place is worth a
+// few milliseconds. The reference takes a 16' disc for both bodies, the search the true
+// discs and the station's size: on these transits of half a second to a second that moves
+// start and end by up to 0.015 s. Within 0.03 s.
 TEST_P(ReferenceTransits, EveryTransitFoundToHundredths)
 {
     const auto site = reference::Load(GetParam());
