@@ -43,8 +43,9 @@ struct TransitStrip {
 TransitStrip StripAt(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer,
                      const orbit::DateTime& nearUtc, double stationSizeKm);
 
-// About 95% bounds (kUncertaintySigmas RMS) from the element set's errors: the centre line
-// across its direction (km) and the closest approach in time (s).
+// The calibrated bounds (about 95 %) from the element set's errors: kUncertaintySigmas times
+// the root sum square of each part's error scale (ElementErrorAt) carried to the centre line
+// across its direction (km) and to the closest approach in time (s).
 double LineUncertaintyKm(const TransitStrip& strip, const PositionErrorRms& rms);
 double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms);
 
@@ -53,7 +54,7 @@ double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms);
 struct ChaserNumbers {
     TransitStrip strip;
     double ageDays = 0;
-    std::optional<PositionErrorRms> rms;
+    std::optional<PositionErrorRms> rms; // the error scale: half the calibrated bound
     double timeUncertaintyS = 0; // about 95%, when rms is known
     double lineUncertaintyKm = 0;
 };
