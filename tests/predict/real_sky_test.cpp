@@ -214,9 +214,10 @@ TEST(RealSky, ProgramAgainstAnIndependentReduction)
             const double line = (real.missRad - program.missRad) * kmPerRad;
             std::printf("| %s | %.1f\" | %+.4f s | %+.3f km |\n", what, sky / kArcsec, dt, line);
             if (r.deltaT && r.site) {
-                // What the README states: a few hundredths of a second, a few hundred metres.
-                EXPECT_LT(std::fabs(dt), 0.05) << k.name;
-                EXPECT_LT(std::fabs(line), 0.5) << k.name;
+                // What the README states: within the hundredth of a second the times are
+                // given to, and about a tenth of a kilometre.
+                EXPECT_LT(std::fabs(dt), 0.01) << k.name;
+                EXPECT_LT(std::fabs(line), 0.2) << k.name;
                 EXPECT_LT(sky / kArcsec, 60.0) << k.name;
             }
         }
