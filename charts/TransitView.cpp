@@ -12,6 +12,7 @@
 #include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "predict/SearchContext.h"
+#include "predict/TransitSearch.h"
 
 namespace charts {
 namespace {
@@ -20,7 +21,7 @@ using orbit::kPi;
 constexpr double kDegPerRad = orbit::kDegreesPerRadian;
 const orbit::Duration kSecond(orbit::TicksPerSecond);
 const orbit::Duration kHundredth(orbit::TicksPerSecond / 100);
-using orbit::kMoonRadiusKm;
+using predict::kMoonMeanRadiusKm;
 constexpr double kArcsecPerRadian = double(orbit::kArcsecPerRadian);
 constexpr int kTermCount = 10;
 // A row whose times are damaged must not keep a tick busy: a pass is sampled over at
@@ -154,15 +155,19 @@ std::optional<ViewPosition> DiscPosition(const ChartState& state, const orbit::D
     std::optional<StationLook> look = SiteLook(state, utc);
     if (!look) return std::nullopt;
     const astro::Site site = predict::SiteOf(state.tracking);
-    const astro::SphericalPosition eq = state.viewMode == kLunarReplay
-                                            ? astro::MoonTopocentric(utc, kTermCount, site)
-                                            : astro::SunEquatorial(utc, kTermCount);
+    const bool moon = state.viewMode == kLunarReplay;
+    const astro::SphericalPosition eq = moon ? astro::MoonTopocentric(utc, kTermCount, site)
+                                             : astro::SunEquatorial(utc, kTermCount);
     const astro::SphericalPosition body = astro::BodyHorizontal(utc, eq, site);
     const double bodyAz = double(body.angle1) + kPi;
     const double bodyAlt = double(body.angle2);
+    const double distanceKm = double(eq.distance) * (moon ? 1.0 : orbit::kAstronomicalUnitKm);
+    const double perDegree =
+        1.0 / predict::BodySemiDiameterDeg(
+                  moon ? predict::TransitBody::Moon : predict::TransitBody::Sun, distanceKm);
     const double d = orbit::SignedAngle(look->azimuth - bodyAz);
-    const double x = cx + R * kDiscScalePerDegree * (std::cos(look->elevation) * d * kDegPerRad);
-    const double y = cy - R * kDiscScalePerDegree * ((look->elevation - bodyAlt) * kDegPerRad);
+    const double x = cx + R * perDegree * (std::cos(look->elevation) * d * kDegPerRad);
+    const double y = cy - R * perDegree * ((look->elevation - bodyAlt) * kDegPerRad);
     return ViewPosition{Trunc(x), Trunc(y), *look};
 }
 
@@ -305,9 +310,9 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
     const Vec O = ToVec(astro::SiteVector(ts.siteLatitude, theta, ts.siteAltitude));
 
     const Vec n = Unit(Cross(O - M, S - M));
-    const Vec C1 = M + n * kMoonRadiusKm, C2 = M - n * kMoonRadiusKm;
-    const Vec T = M + Unit(Cross(S - M, n)) * kMoonRadiusKm;
-    const Vec L = M + Unit(Cross(n, O - M)) * kMoonRadiusKm;
+    const Vec C1 = M + n * kMoonMeanRadiusKm, C2 = M - n * kMoonMeanRadiusKm;
+    const Vec T = M + Unit(Cross(S - M, n)) * kMoonMeanRadiusKm;
+    const Vec L = M + Unit(Cross(n, O - M)) * kMoonMeanRadiusKm;
 
     auto horizontal = [&](const Vec& p) {
         const Vec d = p - O;
@@ -318,7 +323,7 @@ void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int
     };
     const astro::SphericalPosition centre = horizontal(M);
     const double D = double(centre.distance);
-    const double rhoDeg = std::asin(std::min(1.0, kMoonRadiusKm / D)) * kDegPerRad;
+    const double rhoDeg = std::asin(std::min(1.0, kMoonMeanRadiusKm / D)) * kDegPerRad;
     auto screen = [&](const Vec& p) {
         const astro::SphericalPosition h = horizontal(p);
         const double e = double(h.angle2);

@@ -10,9 +10,6 @@
 
 namespace charts {
 
-// One disc radius stands for 16 arc-minutes on the Sun and Moon views.
-inline constexpr double kDiscScalePerDegree = 3.75;
-
 struct StationLook {
     double azimuth = 0;   // rad from north through east
     double elevation = 0; // rad
@@ -35,6 +32,8 @@ struct ViewPosition {
 std::optional<ViewPosition> ChartPosition(const ChartState& state, const orbit::DateTime& utc,
                                           int cx, int cy, int R,
                                           const predict::NearbyCrossing* crossing);
+// On the disc, R stands for the body's true semi-diameter at that instant, the size the
+// transit search gives it.
 std::optional<ViewPosition> DiscPosition(const ChartState& state, const orbit::DateTime& utc, int cx,
                                          int cy, int R);
 

@@ -1,4 +1,4 @@
-// uncertainty --age DAYS: the element-age error model at an age.
+// uncertainty --age DAYS: the element-age bounds at an age, the numbers the lists carry.
 #include "cli/Cli.h"
 #include "cli/Context.h"
 #include "cli/Tracking.h"
@@ -50,11 +50,13 @@ int RunUncertainty(const cli::GlobalOptions& options, const std::vector<std::str
     std::vector<std::string> cells{Fixed(age, 3), kTooOld, kTooOld, kTooOld, kTooOld};
     if (rms) {
         const double speed = StationSpeed(options);
+        const double k = predict::kUncertaintySigmas;
         cells = {Fixed(age, 3), Fixed(predict::AlongTrackTimeUncertaintyS(*rms, speed), 2),
-                 Fixed(rms->alongKm, 3), Fixed(rms->crossKm, 3), Fixed(rms->radialKm, 3)};
+                 Fixed(k * rms->alongKm, 3), Fixed(k * rms->crossKm, 3),
+                 Fixed(k * rms->radialKm, 3)};
     }
     if (options.csv) {
-        std::printf("age_days,time_unc_s,along_km,cross_km,radial_km\n%s\n",
+        std::printf("age_days,time_unc_s,along_unc_km,cross_unc_km,radial_unc_km\n%s\n",
                     cli::CsvLine(cells).c_str());
         return 0;
     }
@@ -63,17 +65,19 @@ int RunUncertainty(const cli::GlobalOptions& options, const std::vector<std::str
                     kTooOld, predict::kElementAgeLimitDays);
         return 0;
     }
-    std::printf("elements %s days old: time +-%s s (about 95%%); position error RMS along %s km, "
-                "cross %s km, radial %s km\n",
+    std::printf("elements %s days old: time +-%s s, position along the track +-%s km, across it "
+                "+-%s km, radially +-%s km (each about 95%%)\n",
                 cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str(),
                 cells[4].c_str());
     return 0;
 }
 
-const cli::RegisterCommand reg(
-    "uncertainty",
-    "uncertainty --age DAYS   element-age error model: event time (2 RMS along-track over the "
-    "station's speed) and the RMS position errors",
-    &RunUncertainty);
+const cli::RegisterCommand
+    reg("uncertainty",
+        "uncertainty --age DAYS   element-age bounds (about 95%, calibrated on held-out element "
+        "sets): event time (along-track bound over the station's speed) and position along, "
+        "across, radial; the program's own Sun and Moon add about 0.005 s and 0.1 km "
+        "(README: How sure, how wide)",
+        &RunUncertainty);
 
 } // namespace

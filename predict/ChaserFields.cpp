@@ -39,7 +39,7 @@ void AddChaserNumbers(const SearchContext& c, TransitList& list)
     const orbit::GeodeticPoint site(c.site.latitudeDeg, c.site.longitudeDeg, c.site.altitudeKm,
                                     true);
     for (TransitEvent& e : list) {
-        const ChaserNumbers n = ChaserNumbersAt(c.sgp4, e.body, site, e.middle);
+        const ChaserNumbers n = ChaserNumbersAt(c.sgp4, e.body, site, e.middle, c.targetSize);
         e.chaser = BoundsOf(n);
         e.offsetKm = n.strip.valid ? n.strip.offsetKm : kUnknown;
         e.offsetAzimuthDeg =
@@ -51,7 +51,7 @@ void AddChaserNumbers(const SearchContext& c, NearbyList& list)
 {
     for (NearbyCrossing& e : list) {
         const orbit::GeodeticPoint point(e.latitudeDeg, e.longitudeDeg, c.site.altitudeKm, true);
-        e.chaser = BoundsOf(ChaserNumbersAt(c.sgp4, e.body, point, e.time));
+        e.chaser = BoundsOf(ChaserNumbersAt(c.sgp4, e.body, point, e.time, c.targetSize));
         e.bearingDeg = orbit::RadiansToDegrees(
             BearingRad(c.site.longitudeDeg, c.site.latitudeDeg, e.longitudeDeg, e.latitudeDeg));
     }

@@ -74,7 +74,8 @@ std::vector<PairError> PairErrors(const std::vector<orbit::Tle>& unordered, doub
             const double age = (at - sets[older].Epoch()).TotalSeconds() / 86400.0;
             if (!(age > 0.0 && age <= maxAgeDays)) continue;
             const SpaceVector d = models[older].FindPosition(at).position - truth.position;
-            pairs.push_back({age, d.Dot(along), d.Dot(cross), d.Dot(radial)});
+            pairs.push_back({age, d.Dot(along), d.Dot(cross), d.Dot(radial), truth.velocity.w,
+                             int(older), int(newer)});
         }
     }
     std::stable_sort(pairs.begin(), pairs.end(),
@@ -92,57 +93,145 @@ double PartOf(const PairError& e, ErrorPart part)
     return 0.0;
 }
 
-MeanSquareModel FitMeanSquare(const std::vector<PairError>& pairs, ErrorPart part)
+double& PartOf(PositionErrorRms& e, ErrorPart part)
 {
-    // Normal equations of y = c2 t^2 + c3 t^3 + c4 t^4, solved by Gaussian elimination with
-    // partial pivoting.
-    std::array<std::array<double, 4>, 3> a{};
-    for (const auto& p : pairs) {
-        const double t = p.ageDays;
-        const double basis[3] = {t * t, t * t * t, t * t * t * t};
-        const double e = PartOf(p, part);
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) a[size_t(i)][size_t(j)] += basis[i] * basis[j];
-            a[size_t(i)][3] += basis[i] * e * e;
-        }
+    switch (part) {
+    case ErrorPart::Along:
+        return e.alongKm;
+    case ErrorPart::Cross:
+        return e.crossKm;
+    case ErrorPart::Radial:
+        break;
     }
-    for (size_t col = 0; col < 3; ++col) {
-        size_t pivot = col;
-        for (size_t r = col + 1; r < 3; ++r)
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
-        std::swap(a[col], a[pivot]);
-        if (a[col][col] == 0.0) return {}; // fewer than three distinct ages
-        for (size_t r = col + 1; r < 3; ++r) {
-            const double f = a[r][col] / a[col][col];
-            for (size_t k = col; k < 4; ++k) a[r][k] -= f * a[col][k];
-        }
-    }
-    double c[3];
-    for (int i = 2; i >= 0; --i) {
-        double s = a[size_t(i)][3];
-        for (int k = i + 1; k < 3; ++k) s -= a[size_t(i)][size_t(k)] * c[k];
-        c[i] = s / a[size_t(i)][size_t(i)];
-    }
-    return {c[0], c[1], c[2]};
+    return e.radialKm;
 }
 
-AgeBin BinAround(const std::vector<PairError>& pairs, double ageDays, double halfWidthDays)
+int AgeBinOf(double ageDays)
 {
-    AgeBin bin;
-    bin.ageDays = ageDays;
-    double sa = 0, sc = 0, sr = 0;
+    if (!(ageDays > 0.0)) return -1;
+    for (int k = 0; k < kAgeBinCount; ++k)
+        if (ageDays <= kAgeBinEndDays[k]) return k;
+    return -1;
+}
+
+namespace {
+
+double Quantile(std::vector<double> v, double q)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const double h = double(v.size() - 1) * q;
+    const size_t i = size_t(h);
+    if (i + 1 >= v.size()) return v.back();
+    return v[i] + (h - double(i)) * (v[i + 1] - v[i]);
+}
+
+// The share of pairs within their scaled bounds, per bin (index kAgeBinCount: all pairs).
+std::array<double, kAgeBinCount + 1> Within(const std::vector<PairError>& pairs,
+                                            const std::vector<PositionErrorRms>& heldOut,
+                                            ErrorPart part, double factor)
+{
+    std::array<int, kAgeBinCount + 1> in{}, all{};
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const int k = AgeBinOf(pairs[i].ageDays);
+        if (k < 0) continue;
+        PositionErrorRms b = heldOut[i];
+        const bool inside = std::fabs(PartOf(pairs[i], part)) <= factor * PartOf(b, part);
+        for (const size_t at : {size_t(k), size_t(kAgeBinCount)}) {
+            ++all[at];
+            in[at] += inside ? 1 : 0;
+        }
+    }
+    std::array<double, kAgeBinCount + 1> share{};
+    for (size_t k = 0; k < share.size(); ++k) share[k] = all[k] ? double(in[k]) / all[k] : 1.0;
+    return share;
+}
+
+} // namespace
+
+BoundRates FitBoundRates(const std::vector<PairError>& pairs, const PositionErrorRms& factor)
+{
+    BoundRates rates;
+    for (int k = 0; k < kAgeBinCount; ++k) {
+        for (const ErrorPart part : kErrorParts) {
+            std::vector<double> perDay;
+            for (const auto& p : pairs)
+                if (AgeBinOf(p.ageDays) == k)
+                    perDay.push_back(std::fabs(PartOf(p, part)) / p.ageDays);
+            PositionErrorRms f = factor;
+            PartOf(rates.bin[k], part) = Quantile(perDay, kRateQuantile) * PartOf(f, part);
+        }
+    }
+    return rates;
+}
+
+std::vector<PositionErrorRms> HeldOutBounds(const std::vector<PairError>& pairs)
+{
+    std::vector<PositionErrorRms> bounds;
+    bounds.reserve(pairs.size());
     for (const auto& p : pairs) {
-        if (std::fabs(p.ageDays - ageDays) > halfWidthDays) continue;
-        ++bin.pairs;
-        sa += p.alongKm * p.alongKm;
-        sc += p.crossKm * p.crossKm;
-        sr += p.radialKm * p.radialKm;
+        std::vector<PairError> rest;
+        for (const auto& q : pairs)
+            if (q.older != p.newer && q.newer != p.newer) rest.push_back(q);
+        const BoundRates rates = FitBoundRates(rest, {1, 1, 1});
+        bounds.push_back(ErrorBoundAt(rates.bin, p.ageDays));
     }
-    if (bin.pairs > 0) {
-        const double n = bin.pairs;
-        bin.rms = {std::sqrt(sa / n), std::sqrt(sc / n), std::sqrt(sr / n)};
+    return bounds;
+}
+
+PositionErrorRms CalibrationFactors(const std::vector<PairError>& pairs,
+                                    const std::vector<PositionErrorRms>& heldOut)
+{
+    PositionErrorRms factors;
+    for (const ErrorPart part : kErrorParts) {
+        int hundredths = 100;
+        for (; hundredths < 500; ++hundredths) {
+            const auto share = Within(pairs, heldOut, part, hundredths / 100.0);
+            const bool binsHold =
+                std::all_of(share.begin(), share.end() - 1, [](double s) { return s >= 0.9; });
+            if (binsHold && share.back() >= 0.95) break;
+        }
+        PartOf(factors, part) = hundredths / 100.0;
     }
-    return bin;
+    return factors;
+}
+
+HeldOutTable HeldOut(const std::vector<PairError>& pairs,
+                     const std::vector<PositionErrorRms>& heldOut, const PositionErrorRms& factor,
+                     const BoundRates& rates)
+{
+    HeldOutTable table;
+    PositionErrorRms f = factor;
+    for (const ErrorPart part : kErrorParts) {
+        const auto share = Within(pairs, heldOut, part, PartOf(f, part));
+        for (int k = 0; k < kAgeBinCount; ++k) PartOf(table.bin[k].within, part) = share[size_t(k)];
+        PartOf(table.within, part) = share.back();
+    }
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const int k = AgeBinOf(pairs[i].ageDays);
+        if (k < 0) continue;
+        HeldOutBin& b = table.bin[k];
+        const PairError& p = pairs[i];
+        const PositionErrorRms bound = ErrorBoundAt(rates.bin, p.ageDays);
+        ++b.pairs;
+        b.rms.alongKm += p.alongKm * p.alongKm;
+        b.rms.crossKm += p.crossKm * p.crossKm;
+        b.rms.radialKm += p.radialKm * p.radialKm;
+        b.boundRms.alongKm += bound.alongKm * bound.alongKm;
+        b.boundRms.crossKm += bound.crossKm * bound.crossKm;
+        b.boundRms.radialKm += bound.radialKm * bound.radialKm;
+        b.timeRmsS += p.TimeS() * p.TimeS();
+        const double boundS = bound.alongKm / p.speedKmPerS;
+        b.timeBoundRmsS += boundS * boundS;
+    }
+    for (HeldOutBin& b : table.bin) {
+        if (b.pairs == 0) continue;
+        const double n = b.pairs;
+        for (double* v : {&b.rms.alongKm, &b.rms.crossKm, &b.rms.radialKm, &b.boundRms.alongKm,
+                          &b.boundRms.crossKm, &b.boundRms.radialKm, &b.timeRmsS, &b.timeBoundRmsS})
+            *v = std::sqrt(*v / n);
+    }
+    return table;
 }
 
 } // namespace predict

@@ -17,6 +17,9 @@ struct PairError {
     double alongKm = 0; // older minus newer, along the newer set's velocity side of the orbit
     double crossKm = 0; // along the orbit normal r x v
     double radialKm = 0;
+    double speedKmPerS = 0;   // the newer set's, at its epoch: along-track km to seconds
+    int older = 0, newer = 0; // the sets, as indices in epoch order
+    double TimeS() const { return alongKm / speedKmPerS; }
 };
 
 // The element sets of a file of 2-line or 3-line records (a name line is optional); lines
@@ -28,18 +31,47 @@ std::vector<PairError> PairErrors(const std::vector<orbit::Tle>& sets, double ma
 
 enum class ErrorPart { Along, Cross, Radial };
 double PartOf(const PairError& e, ErrorPart part);
+double& PartOf(PositionErrorRms& e, ErrorPart part);
+inline constexpr ErrorPart kErrorParts[3] = {ErrorPart::Along, ErrorPart::Cross, ErrorPart::Radial};
 
-// Least squares of the squared errors on c2 t^2 + c3 t^3 + c4 t^4 (t in days): the mean
-// square of an error that grows as a random rate times t plus a random acceleration
-// times t^2. No constant or linear term: at age 0 a set agrees with itself.
-MeanSquareModel FitMeanSquare(const std::vector<PairError>& pairs, ErrorPart part);
+// The bin of an age (0 to kAgeBinCount - 1), or -1 outside (0, 7] days.
+int AgeBinOf(double ageDays);
 
-// The pairs whose age lies within halfWidthDays of ageDays and their RMS per part.
-struct AgeBin {
-    double ageDays = 0;
-    int pairs = 0;
-    PositionErrorRms rms;
+// The rates of the bound, km per day, per bin and part.
+struct BoundRates {
+    PositionErrorRms bin[kAgeBinCount];
 };
-AgeBin BinAround(const std::vector<PairError>& pairs, double ageDays, double halfWidthDays);
+
+// Each bin's rate is this quantile of |error| / age over its pairs (linear between order
+// statistics), times the part's calibration factor. The rate form follows the errors'
+// growth inside a bin, so a fresh set is not given the bound of a day-old one.
+inline constexpr double kRateQuantile = 0.9;
+BoundRates FitBoundRates(const std::vector<PairError>& pairs, const PositionErrorRms& factor);
+
+// Each pair's bound (factor 1) from the rates fitted to the pairs left when its newer set is
+// left out: neither truth nor prediction in the fit.
+std::vector<PositionErrorRms> HeldOutBounds(const std::vector<PairError>& pairs);
+
+// Per part, the smallest factor (in hundredths, from 1) with which the held-out bounds hold at
+// least 95 % of all pairs and at least 90 % of those in every bin.
+PositionErrorRms CalibrationFactors(const std::vector<PairError>& pairs,
+                                    const std::vector<PositionErrorRms>& heldOut);
+
+// One age bin of the held-out table, per part: its pairs, their RMS error, the RMS of the
+// bound that the given rates set at their ages, and the share of pairs within their
+// held-out bounds times the factor; the along-track part also in seconds of time (over
+// each newer set's speed).
+struct HeldOutBin {
+    int pairs = 0;
+    PositionErrorRms rms, boundRms, within;
+    double timeRmsS = 0, timeBoundRmsS = 0;
+};
+struct HeldOutTable {
+    HeldOutBin bin[kAgeBinCount];
+    PositionErrorRms within; // over all pairs
+};
+HeldOutTable HeldOut(const std::vector<PairError>& pairs,
+                     const std::vector<PositionErrorRms>& heldOut, const PositionErrorRms& factor,
+                     const BoundRates& rates);
 
 } // namespace predict

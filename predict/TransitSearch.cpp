@@ -20,20 +20,37 @@ void BodyAzimuthAltitude(const SearchContext& c, TransitBody body, const DateTim
     altitude = p.Altitude();
 }
 
-double TransitSeparationDeg(double bodyAz, double bodyAlt, double stationAz, double stationAlt)
+double BodySemiDiameterDeg(TransitBody body, double distanceKm)
 {
-    const double dA = std::fabs(orbit::SignedAngle(bodyAz - stationAz));
-    const double dAScaled = dA * std::cos(stationAlt);
-    const double dh = std::fabs(bodyAlt - stationAlt);
-    return orbit::RadiansToDegrees(std::acos(std::cos(dAScaled) * std::cos(dh)));
+    if (body == TransitBody::Sun) return kSunSemiDiameterAt1AuDeg * kAuKm / distanceKm;
+    return orbit::RadiansToDegrees(std::asin(std::min(1.0, kMoonMeanRadiusKm / distanceKm)));
 }
 
-TransitStepResult TransitStep(double separationDeg, double bodyAltitude, bool inside)
+double StationRadiusDeg(double sizeKm, double rangeKm)
+{
+    return orbit::RadiansToDegrees(std::atan2(0.5 * std::max(0.0, sizeKm), rangeKm));
+}
+
+double TransitSeparationDeg(double bodyAz, double bodyAlt, double stationAz, double stationAlt)
+{
+    // The angle between the two unit vectors from its sine and cosine: exact at the few
+    // arc-minutes that matter, where the arc cosine of a dot product loses digits.
+    const double dA = bodyAz - stationAz;
+    const double cb = std::cos(bodyAlt), sb = std::sin(bodyAlt);
+    const double cs = std::cos(stationAlt), ss = std::sin(stationAlt);
+    const double x = cs * std::sin(dA);
+    const double y = cb * ss - sb * cs * std::cos(dA);
+    const double dot = sb * ss + cb * cs * std::cos(dA);
+    return orbit::RadiansToDegrees(std::atan2(std::hypot(x, y), dot));
+}
+
+TransitStepResult TransitStep(double separationDeg, double touchDeg, double bodyAltitude,
+                              bool inside)
 {
     TransitStepResult r;
     if (!(bodyAltitude > kMinBodyAltitude)) return r;
-    r.ends = separationDeg > kDiscRadiusDeg && inside;
-    r.starts = separationDeg <= kDiscRadiusDeg && !inside;
+    r.ends = separationDeg > touchDeg && inside;
+    r.starts = separationDeg <= touchDeg && !inside;
     r.fine = separationDeg < kFineZoneDeg;
     return r;
 }
@@ -44,12 +61,16 @@ TransitMeasure Measure(const SearchContext& c, TransitBody body, const DateTime&
 {
     TransitMeasure m;
     const orbit::LookAngle look = c.Look(utc);
-    double ab, hb;
-    BodyAzimuthAltitude(c, body, utc, ab, hb);
+    const BodyPlace place = BodyFromSite(body, utc, c.site);
+    const double hb = place.Altitude();
     m.bodyAltitude = hb;
     m.stationElevation = look.elevation;
-    if (hb > kMinBodyAltitude)
-        m.separationDeg = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
+    if (hb > kMinBodyAltitude) {
+        m.separationDeg =
+            TransitSeparationDeg(place.NorthAzimuth(), hb, look.azimuth, look.elevation);
+        m.touchDeg = BodySemiDiameterDeg(body, double(place.seen.distance)) +
+                     StationRadiusDeg(c.targetSize, look.range);
+    }
     return m;
 }
 
@@ -98,9 +119,10 @@ struct BodySample {
 // One pass of the fast search: the plain scan, except that a one-second step outside a
 // transit computes the body only when the station might be within the fine zone. The
 // body is sampled exactly every kAnchorSeconds; between two samples its place lies within
-// the samples' spread plus the rate bound, and the separation as measured changes by at
-// most |dAzimuth| + |dAltitude| (both terms of it are 1-Lipschitz), so a step whose
-// separation exceeds the fine zone by more than that cannot do anything.
+// the samples' spread plus the rate bound. The separation is an angle on the sphere, so the
+// body's motion changes it by at most the arc it moves, which is at most |dAzimuth| +
+// |dAltitude|: a step whose separation exceeds the fine zone by more than that cannot do
+// anything.
 bool TransitInPass(const SearchContext& c, TransitBody body, const PassEvent& pass,
                    TransitEvent& out)
 {

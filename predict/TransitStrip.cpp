@@ -39,15 +39,18 @@ Plane Diff(const Plane& p, const Plane& q, double over)
     return {(p.a - q.a) / over, (p.h - q.h) / over};
 }
 
-// Separation of the station from the body as the transit search measures it, as a vector:
-// azimuth difference times the cosine of the station's elevation, and elevation difference.
+// Separation of the station from the body as a vector: the station's direction projected
+// onto the plane tangent to the sky at the body (gnomonic), along increasing azimuth and
+// altitude. Its length is the tangent of the search's great-circle separation.
 Plane Separation(const SpaceVector& station, const SpaceVector& body)
 {
-    const double azS = std::atan2(station.x, station.y);
-    const double elS = std::asin(station.z / station.w);
-    const double azB = std::atan2(body.x, body.y);
-    const double elB = std::asin(body.z / body.w);
-    return {orbit::SignedAngle(azS - azB) * std::cos(elS), elS - elB};
+    const double horizontal = std::hypot(body.x, body.y);
+    const double sinAz = body.x / horizontal, cosAz = body.y / horizontal;
+    const double sinEl = body.z / body.w, cosEl = horizontal / body.w;
+    const double toward = (station.x * sinAz + station.y * cosAz) * cosEl + station.z * sinEl;
+    const double east = station.x * cosAz - station.y * sinAz;
+    const double up = -(station.x * sinAz + station.y * cosAz) * sinEl + station.z * cosEl;
+    return {east / toward, up / toward};
 }
 
 // Rotation from the propagator's inertial frame into east-north-up at the observer, as the
@@ -129,7 +132,7 @@ Plane RateAt(const SceneMaker& maker, const orbit::DateTime& t)
 namespace {
 
 TransitStrip LinearStrip(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer,
-                         const orbit::DateTime& nearUtc)
+                         const orbit::DateTime& nearUtc, double stationSizeKm)
 {
     TransitStrip strip;
     try {
@@ -168,7 +171,11 @@ TransitStrip LinearStrip(orbit::SGP4& sgp4, TransitBody body, const orbit::Geode
 
         const double miss = sep.Dot(across);
         strip.closestUtc = t;
-        strip.halfWidthKm = orbit::DegreesToRadians(kDiscRadiusDeg) / g;
+        // The discs touch at the sum of the radii, taken at the closest approach.
+        const double touch =
+            orbit::DegreesToRadians(BodySemiDiameterDeg(body, scene.body.w) +
+                                    StationRadiusDeg(stationSizeKm, scene.station.w));
+        strip.halfWidthKm = std::tan(touch) / g;
         strip.offsetKm = std::fabs(miss) / g;
         strip.offsetAzimuth = orbit::NormalizeAngle(std::atan2(-miss * gE, -miss * gN));
         // The centre point keeps the separation zero: M * ground velocity = -rate.
@@ -223,18 +230,19 @@ constexpr double kFootToleranceKm = 0.001;
 } // namespace
 
 TransitStrip StripAt(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer,
-                     const orbit::DateTime& nearUtc)
+                     const orbit::DateTime& nearUtc, double stationSizeKm)
 {
     // The linear model is taken at the foot of the perpendicular from the observer to the
     // centre line, found by a few Newton steps: at low elevation the strip is wide and the
     // line curves enough over a few km to matter at a percent.
-    TransitStrip strip = LinearStrip(sgp4, body, observer, nearUtc);
+    TransitStrip strip = LinearStrip(sgp4, body, observer, nearUtc, stationSizeKm);
     const orbit::DateTime closest = strip.closestUtc;
     double east = 0, north = 0;
     for (int i = 0; i < kFootIterations && strip.valid && strip.offsetKm > kFootToleranceKm; ++i) {
         east += strip.offsetKm * std::sin(strip.offsetAzimuth);
         north += strip.offsetKm * std::cos(strip.offsetAzimuth);
-        strip = LinearStrip(sgp4, body, Moved(observer, east, north), strip.closestUtc);
+        strip =
+            LinearStrip(sgp4, body, Moved(observer, east, north), strip.closestUtc, stationSizeKm);
     }
     if (!strip.valid) return strip;
     east += strip.offsetKm * std::sin(strip.offsetAzimuth);
@@ -267,10 +275,11 @@ double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms)
 }
 
 ChaserNumbers ChaserNumbersAt(orbit::SGP4& sgp4, TransitBody body,
-                              const orbit::GeodeticPoint& observer, const orbit::DateTime& nearUtc)
+                              const orbit::GeodeticPoint& observer, const orbit::DateTime& nearUtc,
+                              double stationSizeKm)
 {
     ChaserNumbers n;
-    n.strip = StripAt(sgp4, body, observer, nearUtc);
+    n.strip = StripAt(sgp4, body, observer, nearUtc, stationSizeKm);
     n.ageDays = (nearUtc - sgp4.Elements().epoch).TotalSeconds() / 86400.0;
     n.rms = ElementErrorAt(n.ageDays);
     if (n.strip.valid && n.rms) {

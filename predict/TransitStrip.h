@@ -1,8 +1,8 @@
 // The ground strip of a transit: where the station can be seen on the disc of the Sun or the
 // Moon at all, how far an observer stands from its centre line and in which direction, and
 // how far the line may move with the element set's errors. Everything is taken from the
-// linearised geometry around one instant, in the transit search's own measure of
-// separation, so the strip is where the search itself would find a transit.
+// linearised geometry around one instant, with the discs at the search's true sizes, so the
+// strip is where the search itself would find a transit.
 #pragma once
 
 #include "orbit/Coordinates.h"
@@ -21,7 +21,7 @@ namespace predict {
 struct TransitStrip {
     bool valid = false;         // false when station or body is below the horizon, or no crossing
     orbit::DateTime closestUtc; // closest approach of station and body centre seen from the observer
-    double halfWidthKm = 0;     // centre line to the edge of the strip, across the line
+    double halfWidthKm = 0;     // centre line to where the station's disc just touches the body's
     double offsetKm = 0;        // observer to the centre line, across the line
     double offsetAzimuth = 0;   // rad from north: the way from the observer to the centre line
     double lineAzimuth = 0;     // rad from north: the way the centre point moves
@@ -37,13 +37,15 @@ struct TransitStrip {
 };
 
 // The strip about the closest approach next to nearUtc (within two minutes), seen from
-// observer (geodetic, radians, km). The station's and the body's places are those of the
-// transit search. Never throws: a propagation failure gives an invalid strip.
+// observer (geodetic, radians, km), for a station of the given size (km). The station's and
+// the body's places and sizes are those of the transit search. Never throws: a propagation
+// failure gives an invalid strip.
 TransitStrip StripAt(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& observer,
-                     const orbit::DateTime& nearUtc);
+                     const orbit::DateTime& nearUtc, double stationSizeKm);
 
-// About 95% bounds (kUncertaintySigmas RMS) from the element set's errors: the centre line
-// across its direction (km) and the closest approach in time (s).
+// The calibrated bounds (about 95 %) from the element set's errors: kUncertaintySigmas times
+// the root sum square of each part's error scale (ElementErrorAt) carried to the centre line
+// across its direction (km) and to the closest approach in time (s).
 double LineUncertaintyKm(const TransitStrip& strip, const PositionErrorRms& rms);
 double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms);
 
@@ -52,12 +54,13 @@ double TimeUncertaintyS(const TransitStrip& strip, const PositionErrorRms& rms);
 struct ChaserNumbers {
     TransitStrip strip;
     double ageDays = 0;
-    std::optional<PositionErrorRms> rms;
+    std::optional<PositionErrorRms> rms; // the error scale: half the calibrated bound
     double timeUncertaintyS = 0; // about 95%, when rms is known
     double lineUncertaintyKm = 0;
 };
 ChaserNumbers ChaserNumbersAt(orbit::SGP4& sgp4, TransitBody body,
-                              const orbit::GeodeticPoint& observer, const orbit::DateTime& nearUtc);
+                              const orbit::GeodeticPoint& observer, const orbit::DateTime& nearUtc,
+                              double stationSizeKm);
 
 // "时刻误差约±0.9秒 中心线误差约±0.4公里 带宽8.1公里"; past 7 days "轨道根数超过7天，误差很大
 // 带宽8.1公里"; empty when the strip is unknown.

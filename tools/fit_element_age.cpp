@@ -1,5 +1,5 @@
-// Fits the element-age error model to consecutive element sets of one object and prints the
-// coefficients (for predict/ElementAge.h) and the table of docs/element-age.md.
+// Calibrates the element-age bound on consecutive element sets of one object and prints the
+// rates (for predict/ElementAge.h) and the held-out table of docs/element-age.md.
 //   tq-fit-element-age tests/fixtures/css_week.tle
 #include "predict/ElementAge.h"
 #include "predict/ElementAgeFit.h"
@@ -20,31 +20,41 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const auto sets = predict::ReadElementSets(in);
-        const auto pairs = predict::PairErrors(sets, predict::kElementAgeLimitDays);
+        using namespace predict;
+        const auto sets = ReadElementSets(in);
+        const auto pairs = PairErrors(sets, kElementAgeLimitDays);
         std::printf("%zu element sets, %zu pairs up to %.0f days\n\n", sets.size(), pairs.size(),
-                    predict::kElementAgeLimitDays);
-        const char* names[3] = {"along", "cross", "radial"};
-        const predict::ErrorPart parts[3] = {predict::ErrorPart::Along, predict::ErrorPart::Cross,
-                                             predict::ErrorPart::Radial};
-        predict::MeanSquareModel models[3];
-        std::printf("mean square = c2 t^2 + c3 t^3 + c4 t^4 (km^2, t in days)\n");
-        for (int i = 0; i < 3; ++i) {
-            models[i] = predict::FitMeanSquare(pairs, parts[i]);
-            std::printf("%-6s c2 %.10g  c3 %.10g  c4 %.10g\n", names[i], models[i].c2, models[i].c3,
-                        models[i].c4);
+                    kElementAgeLimitDays);
+        const auto heldOut = HeldOutBounds(pairs);
+        const PositionErrorRms factor = CalibrationFactors(pairs, heldOut);
+        const BoundRates rates = FitBoundRates(pairs, factor);
+        std::printf("calibration factors: along %.2f cross %.2f radial %.2f\n\n", factor.alongKm,
+                    factor.crossKm, factor.radialKm);
+        std::printf("inline constexpr PositionErrorRms kBoundKmPerDay[kAgeBinCount] = {\n");
+        for (int k = 0; k < kAgeBinCount; ++k)
+            std::printf("    {%.7g, %.7g, %.7g}%s\n", rates.bin[k].alongKm, rates.bin[k].crossKm,
+                        rates.bin[k].radialKm, k + 1 < kAgeBinCount ? "," : "};");
+
+        const HeldOutTable t = HeldOut(pairs, heldOut, factor, rates);
+        std::printf("\n| age (days) | pairs | time: RMS / bound s, held out within | cross: RMS / "
+                    "bound km, within | radial: RMS / bound km, within |\n|---|---|---|---|---|\n");
+        double from = 0;
+        for (int k = 0; k < kAgeBinCount; ++k) {
+            const HeldOutBin& b = t.bin[k];
+            std::printf("| %g–%g | %d | %.2f / %.2f, %.0f %% | %.3f / %.3f, %.0f %% | %.3f / %.3f, "
+                        "%.0f %% |\n",
+                        from, kAgeBinEndDays[k], b.pairs, b.timeRmsS, b.timeBoundRmsS,
+                        100 * b.within.alongKm, b.rms.crossKm, b.boundRms.crossKm,
+                        100 * b.within.crossKm, b.rms.radialKm, b.boundRms.radialKm,
+                        100 * b.within.radialKm);
+            from = kAgeBinEndDays[k];
         }
-        std::printf("\n| age (days) | pairs (age within 0.5 day) | along RMS km: model / pairs "
-                    "| cross | radial |\n|---|---|---|---|---|\n");
-        for (double age : {1.0, 2.0, 3.0, 5.0, 7.0}) {
-            const auto bin = predict::BinAround(pairs, age, 0.5);
-            std::printf("| %.0f | %d | %.2f / %.2f | %.3f / %.3f | %.3f / %.3f |\n", age,
-                        bin.pairs, models[0].RmsAt(age), bin.rms.alongKm, models[1].RmsAt(age),
-                        bin.rms.crossKm, models[2].RmsAt(age), bin.rms.radialKm);
-        }
-        std::printf("\nage_days,along_km,cross_km,radial_km\n");
+        std::printf("| all | %zu | %.0f %% | %.0f %% | %.0f %% |\n", pairs.size(),
+                    100 * t.within.alongKm, 100 * t.within.crossKm, 100 * t.within.radialKm);
+        std::printf("\nage_days,along_km,cross_km,radial_km,speed_km_s,older,newer\n");
         for (const auto& p : pairs)
-            std::printf("%.3f,%.3f,%.3f,%.3f\n", p.ageDays, p.alongKm, p.crossKm, p.radialKm);
+            std::printf("%.4f,%.4f,%.4f,%.4f,%.5f,%d,%d\n", p.ageDays, p.alongKm, p.crossKm,
+                        p.radialKm, p.speedKmPerS, p.older, p.newer);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tq-fit-element-age: %s\n", e.what());
         return 2;

@@ -31,7 +31,8 @@ TEST(ChaserFields, TransitsAndCrossingsCarryTheStripAndTheBounds)
     ASSERT_FALSE(transits.empty());
     AddChaserNumbers(c, transits);
     for (const TransitEvent& e : transits) {
-        const ChaserNumbers n = ChaserNumbersAt(c.sgp4, TransitBody::Sun, home, e.middle);
+        const ChaserNumbers n =
+            ChaserNumbersAt(c.sgp4, TransitBody::Sun, home, e.middle, c.targetSize);
         ASSERT_TRUE(n.strip.valid && n.rms);
         EXPECT_DOUBLE_EQ(e.chaser.widthKm, n.strip.WidthKm());
         EXPECT_DOUBLE_EQ(e.chaser.timeUncertaintyS, n.timeUncertaintyS);
@@ -54,7 +55,7 @@ TEST(ChaserFields, TransitsAndCrossingsCarryTheStripAndTheBounds)
     for (const NearbyCrossing& e : nearby) {
         SCOPED_TRACE(e.latitudeDeg);
         const orbit::GeodeticPoint point(e.latitudeDeg, e.longitudeDeg, site.heightKm, true);
-        const TransitStrip strip = StripAt(c.sgp4, TransitBody::Sun, point, e.time);
+        const TransitStrip strip = StripAt(c.sgp4, TransitBody::Sun, point, e.time, c.targetSize);
         ASSERT_TRUE(strip.valid);
         EXPECT_DOUBLE_EQ(e.chaser.widthKm, strip.WidthKm());
         // A point on the centre line is on it.

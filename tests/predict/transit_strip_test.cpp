@@ -1,6 +1,7 @@
 #include "Reference.h"
 
 #include "orbit/Observer.h"
+#include "predict/BodyPlace.h"
 #include "predict/TransitSearch.h"
 #include "predict/TransitStrip.h"
 
@@ -34,22 +35,60 @@ orbit::GeodeticPoint Moved(const orbit::GeodeticPoint& p, double az, double x)
     return q;
 }
 
-// Whether the transit search, run for an observer at p over the half minute around mid, finds a
-// transit: the scan and the separation measure of the search itself.
-bool TransitSeenFrom(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& p,
-                     const orbit::DateTime& mid)
+// The station against the true discs, written out here apart from the search: the angle
+// between the two directions, and the sum of the body's semi-diameter (the Sun 959.63" at
+// 1 au, the Moon a 1737.4 km sphere at its distance from the site) and the station's radius.
+struct Overlap {
+    double separationDeg = 180, touchDeg = 0, bodyAltitude = -1;
+};
+
+orbit::SpaceVector Direction(double northAzimuth, double altitude)
 {
-    orbit::Observer observer(p);
-    const SearchContext c{sgp4, observer,
-                          astro::Site{p.longitude / kDeg, p.latitude / kDeg, p.altitude}};
+    return orbit::SpaceVector(std::sin(northAzimuth) * std::cos(altitude),
+                              std::cos(northAzimuth) * std::cos(altitude), std::sin(altitude));
+}
+
+Overlap OverlapAt(const SearchContext& c, TransitBody body, const orbit::DateTime& e)
+{
+    const orbit::LookAngle look = c.Look(e);
+    const BodyPlace place = BodyFromSite(body, e, c.site);
+    const orbit::SpaceVector s = Direction(look.azimuth, look.elevation);
+    const orbit::SpaceVector b = Direction(place.NorthAzimuth(), place.Altitude());
+    const orbit::SpaceVector x(s.y * b.z - s.z * b.y, s.z * b.x - s.x * b.z, s.x * b.y - s.y * b.x);
+    const double d = double(place.seen.distance);
+    const double bodyRad =
+        body == TransitBody::Sun ? 959.63 / 3600 * kDeg * 149597870.7 / d : std::asin(1737.4 / d);
+    Overlap o;
+    o.separationDeg = std::atan2(x.w, s.Dot(b)) / kDeg;
+    o.touchDeg = (bodyRad + std::atan(0.5 * c.targetSize / look.range)) / kDeg;
+    o.bodyAltitude = place.Altitude();
+    return o;
+}
+
+struct Observed {
+    orbit::GeodeticPoint point;
+    orbit::Observer observer;
+    SearchContext c;
+    Observed(orbit::SGP4& sgp4, const orbit::GeodeticPoint& p, double sizeKm)
+        : point(p), observer(p), c{sgp4, observer,
+                                   astro::Site{p.longitude / kDeg, p.latitude / kDeg, p.altitude}}
+    {
+        c.targetSize = sizeKm;
+    }
+};
+
+// Whether an observer at p sees the station touch the true disc over the half minute around
+// mid: the pass scan stepping in hundredths near the body, on the overlap above.
+bool TransitSeenFrom(orbit::SGP4& sgp4, TransitBody body, const orbit::GeodeticPoint& p,
+                     const orbit::DateTime& mid, double sizeKm)
+{
+    const Observed o(sgp4, p, sizeKm);
     const PassScan scan = ScanPass(mid.AddSeconds(-15), mid.AddSeconds(15), [&](const auto& e) {
+        const Overlap v = OverlapAt(o.c, body, e);
         TransitMeasure m;
-        const orbit::LookAngle look = c.Look(e);
-        double ab, hb;
-        BodyAzimuthAltitude(c, body, e, ab, hb);
-        m.bodyAltitude = hb;
-        m.stationElevation = look.elevation;
-        m.separationDeg = TransitSeparationDeg(ab, hb, look.azimuth, look.elevation);
+        m.bodyAltitude = v.bodyAltitude;
+        m.separationDeg = v.separationDeg;
+        m.touchDeg = v.touchDeg;
         return m;
     });
     return scan.found;
@@ -73,16 +112,21 @@ struct StripCase {
     const char* kind;
     const char* mid; // the reference's mid-time (transits) or nearest point (crossings)
     TransitBody body;
+    // For a crossing: the observer stands at the reference's point of the line, not at the
+    // site.
+    bool atCrossing = false;
 };
+
+constexpr double kStationSizeKm = 0.05;
 
 } // namespace
 
 class StripByBruteForce : public ::testing::TestWithParam<StripCase> {};
 
 // The observer walks across the centre line (perpendicular to it, as the strip says it
-// runs) until the search no longer finds the transit on either side. Width and the site's
-// offset agree within 3% or 0.1 km; the offset also agrees with the reference's distance of
-// the site from the line, which was found independently.
+// runs) until the station no longer touches the true disc on either side. The width agrees
+// within 1% or 0.05 km and the site's offset within 3% or 0.1 km; the offset also agrees
+// with the reference's distance of the site from the line, which was found independently.
 TEST_P(StripByBruteForce, WidthAndOffsetMatchTheSearch)
 {
     const StripCase& k = GetParam();
@@ -93,14 +137,17 @@ TEST_P(StripByBruteForce, WidthAndOffsetMatchTheSearch)
     for (const auto& e : site.Of(k.kind))
         if (reference::Seconds(e.mid, reference::ParseIso(k.mid)) == 0) ref = e;
     ASSERT_EQ(ref.kind, k.kind);
-    // The reference's distance of the site from the line is on its nearby row.
-    double refOffset = -1;
+    // The reference's distance of the site from the line is on its nearby row; its crossing
+    // point lies on the line.
+    double refOffset = k.atCrossing ? 0.0 : -1.0;
     for (const auto& e : site.Of(std::string("nearby_") + k.kind))
         if (std::fabs(reference::Seconds(e.mid, ref.mid)) < 2) refOffset = e.distKm;
     ASSERT_GE(refOffset, 0);
 
-    const orbit::GeodeticPoint home = SitePoint(site);
-    const TransitStrip strip = StripAt(sgp4, k.body, home, ref.mid);
+    const orbit::GeodeticPoint home =
+        k.atCrossing ? orbit::GeodeticPoint(ref.latDeg, ref.lonDeg, site.heightKm, true)
+                     : SitePoint(site);
+    const TransitStrip strip = StripAt(sgp4, k.body, home, ref.mid, kStationSizeKm);
     ASSERT_TRUE(strip.valid);
     // The closest approach is the middle of the transit (same instant within the steps).
     EXPECT_NEAR(reference::Seconds(strip.closestUtc, ref.mid), 0.0, 0.02);
@@ -109,7 +156,7 @@ TEST_P(StripByBruteForce, WidthAndOffsetMatchTheSearch)
     // Signed offset of the centre line from the site along 'across'.
     const double offset = strip.offsetKm * std::cos(strip.offsetAzimuth - across);
     const auto seen = [&](double x) {
-        return TransitSeenFrom(sgp4, k.body, Moved(home, across, x), ref.mid);
+        return TransitSeenFrom(sgp4, k.body, Moved(home, across, x), ref.mid, kStationSizeKm);
     };
     ASSERT_TRUE(seen(offset));
     const double hi = Edge(seen, offset, 0.05);
@@ -121,7 +168,7 @@ TEST_P(StripByBruteForce, WidthAndOffsetMatchTheSearch)
                 CompassPoint(strip.offsetAzimuth).c_str(), std::fabs(centre), refOffset,
                 strip.lineAzimuth / kDeg);
     const auto tolerance = [](double v) { return std::max(0.1, 0.03 * std::fabs(v)); };
-    EXPECT_NEAR(strip.WidthKm(), width, tolerance(width));
+    EXPECT_NEAR(strip.WidthKm(), width, std::max(0.05, 0.01 * width));
     EXPECT_NEAR(offset, centre, tolerance(centre));
     EXPECT_NEAR(strip.offsetKm, refOffset, tolerance(refOffset));
 }
@@ -130,9 +177,71 @@ TEST_P(StripByBruteForce, WidthAndOffsetMatchTheSearch)
 // the site, so its offset is more than rounding.
 INSTANTIATE_TEST_SUITE_P(
     Transits, StripByBruteForce,
-    ::testing::Values(StripCase{"xining_line", "solar", "2026-09-21T02:59:30.596Z", TransitBody::Sun},
-                      StripCase{"xining_line", "solar", "2026-09-25T00:41:59.629Z", TransitBody::Sun},
-                      StripCase{"perth_line", "lunar", "2026-09-23T12:34:20.988Z", TransitBody::Moon}));
+    ::testing::Values(
+        StripCase{"xining_line", "solar", "2026-09-21T02:59:30.596Z", TransitBody::Sun},
+        StripCase{"xining_line", "solar", "2026-09-25T00:41:59.629Z", TransitBody::Sun},
+        StripCase{"perth_line", "lunar", "2026-09-23T12:34:20.988Z", TransitBody::Moon},
+        // The Moon near apogee (15'), the station 650 km away.
+        StripCase{"perth_line", "nearby_lunar", "2026-09-19T14:51:51.423Z", TransitBody::Moon,
+                  true}));
+
+namespace {
+
+// The instant between a and b at which the discs start (or stop) overlapping, by bisection on
+// the overlap above.
+orbit::DateTime TouchBetween(const SearchContext& c, TransitBody body, orbit::DateTime outside,
+                             orbit::DateTime inside)
+{
+    const auto overlaps = [&](const orbit::DateTime& e) {
+        const Overlap o = OverlapAt(c, body, e);
+        return o.separationDeg <= o.touchDeg;
+    };
+    EXPECT_FALSE(overlaps(outside));
+    EXPECT_TRUE(overlaps(inside));
+    while (std::llabs((inside - outside).Ticks()) > 1) {
+        const orbit::DateTime m((inside.Ticks() + outside.Ticks()) / 2);
+        (overlaps(m) ? inside : outside) = m;
+    }
+    return inside;
+}
+
+} // namespace
+
+// The search's start and end are the first hundredths at which the discs overlap and no longer
+// overlap: within 0.01 s after the instants found by bisection on the true discs.
+TEST(TransitStrip, StartAndEndAreTheTrueOverlapInstants)
+{
+    const struct {
+        const char* site;
+        double lonDeg, latDeg;
+        TransitBody body;
+        const char* mid;
+    } cases[] = {
+        {"perth_line", 116.400785, -30.825005, TransitBody::Moon, "2026-09-19T14:51:51.423Z"},
+        {"xining_line", 101.76792, 36.63887, TransitBody::Sun, "2026-09-21T02:59:30.596Z"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mid);
+        const auto site = reference::Load(k.site);
+        reference::Station station(site);
+        const Observed o(*station.state.sgp4, orbit::GeodeticPoint(k.latDeg, k.lonDeg, 0.0, true),
+                         kStationSizeKm);
+        const orbit::DateTime mid = reference::ParseIso(k.mid);
+        const TransitList found = TransitSearch(o.c, k.body, mid.AddSeconds(-1800), 1);
+        ASSERT_FALSE(found.empty());
+        const TransitEvent& t = found.front();
+        ASSERT_LT(std::fabs(reference::Seconds(t.middle, mid)), 0.5);
+        const orbit::DateTime start = TouchBetween(o.c, k.body, mid.AddSeconds(-10), t.middle);
+        const orbit::DateTime end = TouchBetween(o.c, k.body, mid.AddSeconds(10), t.middle);
+        std::printf("%s: start %+.4f s, end %+.4f s from the true instants; lasts %.3f s\n", k.mid,
+                    reference::Seconds(t.start, start), reference::Seconds(t.end, end),
+                    reference::Seconds(end, start));
+        EXPECT_GE(reference::Seconds(t.start, start), 0.0);
+        EXPECT_LE(reference::Seconds(t.start, start), 0.01);
+        EXPECT_GT(reference::Seconds(t.end, end), 0.0);
+        EXPECT_LE(reference::Seconds(t.end, end), 0.01);
+    }
+}
 
 namespace {
 
@@ -162,7 +271,7 @@ TEST(TransitStrip, PositionErrorsCarryToTheLineAndTheTime)
     reference::Station station(site);
     const orbit::GeodeticPoint home = SitePoint(site);
     const orbit::DateTime mid = reference::ParseIso("2026-09-21T02:59:30.596Z");
-    const TransitStrip base = StripAt(*station.state.sgp4, TransitBody::Sun, home, mid);
+    const TransitStrip base = StripAt(*station.state.sgp4, TransitBody::Sun, home, mid, 0.05);
     ASSERT_TRUE(base.valid);
     const orbit::InertialState s0 = station.state.sgp4->FindPosition(base.closestUtc);
     const orbit::SpaceVector r = s0.position, v = s0.velocity;
@@ -182,7 +291,7 @@ TEST(TransitStrip, PositionErrorsCarryToTheLineAndTheTime)
             line += base.lineShiftKm[i] * parts[i];
             time += base.timeShiftS[i] * parts[i];
         }
-        const TransitStrip moved = StripAt(changed, TransitBody::Sun, home, mid);
+        const TransitStrip moved = StripAt(changed, TransitBody::Sun, home, mid, 0.05);
         ASSERT_TRUE(moved.valid);
         const double lineActual = SignedOffset(moved) - SignedOffset(base);
         const double timeActual = reference::Seconds(moved.closestUtc, base.closestUtc);
@@ -255,7 +364,7 @@ TEST(TransitStrip, ChaserNumbersFollowTheAgeOfTheSet)
     reference::Station station(site);
     const orbit::DateTime mid = reference::ParseIso("2026-09-21T02:59:30.596Z");
     const ChaserNumbers n =
-        ChaserNumbersAt(*station.state.sgp4, TransitBody::Sun, SitePoint(site), mid);
+        ChaserNumbersAt(*station.state.sgp4, TransitBody::Sun, SitePoint(site), mid, 0.05);
     ASSERT_TRUE(n.strip.valid && n.rms);
     EXPECT_NEAR(n.ageDays, 2.83, 0.01);
     EXPECT_GT(n.timeUncertaintyS, 1.0);
@@ -264,6 +373,6 @@ TEST(TransitStrip, ChaserNumbersFollowTheAgeOfTheSet)
     EXPECT_LT(n.lineUncertaintyKm, 3.0);
     std::printf("%s | %s\n", UncertaintyText(n).c_str(), SiteOffsetText(n.strip).c_str());
     const ChaserNumbers late = ChaserNumbersAt(*station.state.sgp4, TransitBody::Sun,
-                                               SitePoint(site), mid.AddDays(8));
+                                               SitePoint(site), mid.AddDays(8), 0.05);
     EXPECT_FALSE(late.rms.has_value());
 }

@@ -25,8 +25,10 @@ TransitList Transits(SearchContext c, TransitBody body, orbit::DateTime start, b
 
 class ReferenceTransits : public ::testing::TestWithParam<const char*> {};
 
-// The search steps in hundredths near the body; its separation formula and the Moon's
-// topocentric place are approximations worth a few milliseconds: 0.03 s.
+// The search steps in hundredths near the body and its Moon's topocentric place is worth a
+// few milliseconds. The reference takes a 16' disc for both bodies, the search the true
+// discs and the station's size: on these transits of half a second to a second that moves
+// start and end by up to 0.015 s. Within 0.03 s.
 TEST_P(ReferenceTransits, EveryTransitFoundToHundredths)
 {
     const auto site = reference::Load(GetParam());
@@ -156,11 +158,13 @@ namespace {
 struct Sweep {
     orbit::DateTime closest;
     double missDeg = 0, rateDegPerSec = 1.0, bodyAltitude = 0.8; // rad
+    double touchDeg = 0.25;
     TransitMeasure operator()(const orbit::DateTime& e) const
     {
         const double along = reference::Seconds(e, closest) * rateDegPerSec;
         TransitMeasure m;
         m.separationDeg = std::hypot(along, missDeg);
+        m.touchDeg = touchDeg;
         m.bodyAltitude = bodyAltitude;
         m.stationElevation = 0.5;
         return m;
@@ -172,16 +176,36 @@ const orbit::DateTime kSet(2026, 9, 21, 3, 5, 0);
 
 } // namespace
 
+// The discs' sizes at the ends of their ranges: the Sun at perihelion and aphelion, the Moon
+// from close to perigee and from apogee, and a 50 m station 400 km away (25.8" across).
+TEST(TransitScan, DiscSizes)
+{
+    const struct {
+        TransitBody body;
+        double distanceKm, arcmin;
+    } cases[] = {
+        {TransitBody::Sun, 0.98329 * kAuKm, 16.266},
+        {TransitBody::Sun, 1.01671 * kAuKm, 15.731},
+        {TransitBody::Moon, 356500, 16.754},
+        {TransitBody::Moon, 406700, 14.686},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(BodySemiDiameterDeg(c.body, c.distanceKm) * 60, c.arcmin, 0.001)
+            << c.distanceKm;
+    EXPECT_NEAR(StationRadiusDeg(0.05, 400) * 3600, 12.89, 0.01);
+    EXPECT_EQ(StationRadiusDeg(-1, 400), 0.0); // no size, no disc
+}
+
 TEST(TransitScan, DiscEdgeAndBodyLimit)
 {
     const orbit::DateTime closest = orbit::DateTime(2026, 9, 21, 3, 0, 0).AddMicroseconds(333333);
-    const double r = kDiscRadiusDeg;
+    const double r = Sweep{}.touchDeg;
     struct Case {
         double miss, alt;
         bool found;
         const char* why;
     } cases[] = {
-        {r + 0.0005, 0.8, false, "grazing just outside 16 arc-minutes"},
+        {r + 0.0005, 0.8, false, "grazing just outside the touching discs"},
         {r - 0.0005, 0.8, true, "grazing just inside"},
         {0.0, kMinBodyAltitude, false, "body exactly at 10 degrees"},
         {0.0, kMinBodyAltitude + 1e-6, true, "body just above 10 degrees"},
@@ -199,7 +223,7 @@ TEST(TransitScan, DiscEdgeAndBodyLimit)
     // Just inside the edge the chord is a few hundredths of a second long.
     const PassScan graze = ScanPass(kRise, kSet, Sweep{closest, r - 0.0005, 1.0});
     EXPECT_LE(reference::Seconds(graze.end, graze.start), 0.1);
-    // A central crossing at 1 deg/s lasts 2 x 16' = 0.53 s, timed to a hundredth.
+    // A central crossing at 1 deg/s lasts twice the touching separation, timed to a hundredth.
     const PassScan central = ScanPass(kRise, kSet, Sweep{closest, 0.0, 1.0});
     EXPECT_NEAR(reference::Seconds(central.end, central.start), 2 * r, 0.011);
     EXPECT_NEAR(reference::Seconds(central.start, closest), -r, 0.011);
