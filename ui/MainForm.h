@@ -277,7 +277,7 @@ private:
     void ReloadChangedElements();
     void AdoptElementList(const std::vector<std::string>& list);
     QTimer* elementWatch_ = nullptr;
-    std::string elementStamp_; // size and time of kjz.dat when last read or written
+    std::string elementStamp_; // the bytes of kjz.dat when last read or written
 
     MainFormEnvironment env_;
     bool staleNoticeShown_ = false;

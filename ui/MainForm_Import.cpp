@@ -35,18 +35,13 @@ constexpr double kVeryStaleDays = 30.0;  // the status line says so once per sta
 // again as often while it runs. The public source's two-hour wait per target still holds.
 constexpr double kRefreshAgeHours = 12.0;
 constexpr int kRefreshEveryMs = 12 * 3600 * 1000;
-// How often the window looks whether another process saved kjz.dat (a stat, no read).
+// How often the window looks whether another process saved kjz.dat. The file is a few
+// kilobytes: its bytes are compared, which a coarse file clock or an equal size cannot fool.
 constexpr int kElementWatchMs = 2000;
 
-// Size and modification time: what tells that a file was replaced.
 std::string FileStamp(const std::filesystem::path& file)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) return {};
-    const auto time = std::filesystem::last_write_time(file, ec);
-    if (ec) return {};
-    return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
+    return platform::ReadFileBytes(file).value_or(std::string());
 }
 
 // Files dropped on the window go to the import; anything else is left to the window.
