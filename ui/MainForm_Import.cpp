@@ -255,7 +255,7 @@ void TMainForm::ShowElementAge()
     if (-days > netservice::kMaxDaysAhead && !staleNoticeShown_) {
         staleNoticeShown_ = true;
         ShowStatus("轨道参数的历元比本机时钟晚" + std::to_string(int(std::floor(-days))) +
-                       "天,不可信(日期错误的轨道参数),请点手动刷新或导入新的轨道参数",
+                       "天,不可信,请点手动刷新或导入新的轨道参数",
                    netservice::kColourRed);
     }
     if (days > kVeryStaleDays && !staleNoticeShown_) {
