@@ -31,6 +31,11 @@ TleLines LoadTleLines(const GlobalOptions& options)
             throw UsageError("element file \"" + options.tleFile + "\" holds no set" +
                              (options.catnr ? " of catalogue number " + std::to_string(*options.catnr)
                                             : std::string()));
+        // A set dated far ahead of the clock is refused here as at every other entrance.
+        if (const std::string fault =
+                netservice::ElementSetFault(chosen->line1, chosen->line2, netservice::UtcNow());
+            !fault.empty())
+            throw UsageError("element file \"" + options.tleFile + "\": " + fault);
         t.name = chosen->name;
         t.line1 = chosen->line1;
         t.line2 = chosen->line2;

@@ -64,10 +64,10 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
             [&state](const std::vector<std::string>& list, int k) {
                 return tracking::LoadTarget(state, list, k);
             },
-            state.appFolder / "kjz.dat");
+            state.appFolder / "kjz.dat", &tracking::TryLoadTarget);
         result = applied.result;
         if (result == netservice::download::kOk) {
-            state.elementList = fetched.lines;
+            state.elementList = applied.list;
             state.currentTarget = applied.index;
             saveFailed = !applied.saved;
             if (hasSettings) tracking::SaveSettings(state);
@@ -77,7 +77,15 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     const auto status =
         netservice::DownloadOutcomeText(result, state.elementDate, today, saveFailed);
     std::printf("%s\n", status.text.c_str());
-    if (!applied.problem.empty()) std::printf("%s\n", applied.problem.c_str());
+    // The problem names a record of the server's list: filtered like every printed name.
+    if (!applied.problem.empty())
+        std::printf("%s\n", platform::TerminalSafe(applied.problem).c_str());
+    if (!applied.kept.empty()) {
+        std::printf("kept (missing from the list):");
+        for (const auto& name : applied.kept)
+            std::printf(" %s", platform::TerminalSafe(name).c_str());
+        std::printf("\n");
+    }
     if (result != netservice::download::kOk) return 1;
     std::printf("targets:");
     for (size_t i = 0; i < applied.names.size(); ++i)

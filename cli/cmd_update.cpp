@@ -6,6 +6,7 @@
 #include "cli/Tracking.h"
 #include "netservice/ElementSets.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "tracking/TrackingState.h"
 
 #include <cstdio>
@@ -35,29 +36,34 @@ void PrintJson(const cli::GlobalOptions& options, const char* command,
                     {"new_epoch", K::Time},
                     {"result", K::Text}};
     table.offsetColumn = false; // the epochs are UTC
+    tracking::TrackingState state;
+    cli::PrepareSite(options, state, false);
     for (const auto& t : updates)
         table.rows.push_back({{t.name},
                               {std::to_string(t.catnr)},
                               {t.oldEpoch},
                               {t.newEpoch},
-                              {netservice::ResultText(t)}});
-    tracking::TrackingState state;
-    cli::PrepareSite(options, state, false);
+                              {netservice::ResultText(t, state.zone)}});
     cli::PrintTable(options, table, cli::QueryOf(command, state, netservice::UtcNow()));
 }
 
 void PrintLines(const cli::GlobalOptions& options,
                 const std::vector<netservice::TargetUpdate>& updates)
 {
+    const orbit::Zone zone =
+        options.zoneMinutes ? orbit::Zone::Fixed(*options.zoneMinutes) : orbit::Zone::Host();
     if (options.csv) std::printf("name,catnr,old_epoch,new_epoch,result\n");
     for (const auto& t : updates) {
-        const std::string result = netservice::ResultText(t);
+        // Names come from kjz.dat and reasons may quote a reply: neither reaches the
+        // terminal raw.
+        const std::string name = platform::TerminalSafe(t.name);
+        const std::string result = platform::TerminalSafe(netservice::ResultText(t, zone));
         if (options.csv)
-            std::printf("%s\n", cli::CsvLine({t.name, std::to_string(t.catnr), t.oldEpoch,
-                                              t.newEpoch, result})
+            std::printf("%s\n", cli::CsvLine(
+                                    {name, std::to_string(t.catnr), t.oldEpoch, t.newEpoch, result})
                                     .c_str());
         else
-            std::printf("%s %u %s -> %s %s\n", t.name.c_str(), t.catnr,
+            std::printf("%s %u %s -> %s %s\n", name.c_str(), t.catnr,
                         t.oldEpoch.empty() ? "-" : t.oldEpoch.c_str(),
                         t.newEpoch.empty() ? "-" : t.newEpoch.c_str(), result.c_str());
     }
@@ -120,7 +126,7 @@ int RunImport(const cli::GlobalOptions& options, const std::vector<std::string>&
     auto updates = netservice::ImportElements(list, *text);
     if (updates.empty())
         std::fprintf(stderr, "tiaoqiong-cli: \"%s\" holds no set of a target in kjz.dat\n",
-                     args[0].c_str());
+                     platform::TerminalSafe(args[0]).c_str());
     return Report(options, "import", elementFile, list, std::move(updates));
 }
 

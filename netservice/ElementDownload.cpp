@@ -2,8 +2,12 @@
 
 #include "netservice/ElementSets.h"
 
+#include "orbit/Tle.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+
+#include <algorithm>
 
 namespace netservice {
 
@@ -162,30 +166,62 @@ ElementListResult FetchElementList(const std::string& host, uint16_t port,
 
 ApplyOutcome ApplyElementList(const std::vector<std::string>& list, int selectedIndex,
                               const LoadTargetFn& loadTarget,
-                              const std::filesystem::path& elementFile)
+                              const std::filesystem::path& elementFile,
+                              const LoadTargetFn& tryRecord, const orbit::DateTime& nowUtc)
 {
     ApplyOutcome out;
     const int records = int(list.size() / kRecordLines);
     int index = selectedIndex < 0 ? 0 : selectedIndex;
     if (index >= records) index = 0;
     out.index = index;
-    // Every set must be usable before anything changes: a set that cannot load would
-    // otherwise be saved and stop every later start.
+    // Every record must load (all its lines, the propagator built) before anything changes:
+    // a record that cannot would otherwise be saved and stop every later start.
     for (int k = 0; k < records; ++k) {
         const size_t base = size_t(k) * kRecordLines;
-        const std::string fault = ElementSetFault(list[base + 3], list[base + 4]);
+        std::string fault = ElementSetFault(list[base + 3], list[base + 4], nowUtc);
+        if (fault.empty() && tryRecord && tryRecord(list, k) != 1)
+            fault = "这一条无法载入(星等、大小或轨道根数有误)";
         if (!fault.empty()) {
             out.result = download::kLoadFailed;
             out.problem = "第" + std::to_string(k + 1) + "条(" + list[base] + "):" + fault;
             return out;
         }
     }
-    if (records == 0 || !loadTarget || loadTarget(list, index) != 1) {
+    if (records == 0 || !loadTarget) {
         out.result = download::kLoadFailed;
         return out;
     }
-    for (int k = 0; k < records; ++k) out.names.push_back(list[size_t(k) * kRecordLines]);
-    out.saved = platform::WriteLinesAtomic(elementFile, list, true);
+    // Read kjz.dat again under its lock: targets the list lacks keep their stored records,
+    // and a stored set newer than the list's (an import meanwhile) stays.
+    const platform::FileLock lock(elementFile);
+    std::vector<std::string> merged = list;
+    if (const auto stored = platform::ReadLines(elementFile, true); stored && lock.Held()) {
+        const std::vector<TargetUpdate> received = TargetsOf(list, nowUtc);
+        for (const TargetUpdate& s : TargetsOf(*stored, nowUtc)) {
+            const size_t from = size_t(s.record) * kRecordLines;
+            const auto same =
+                std::find_if(received.begin(), received.end(), [&s](const TargetUpdate& r) {
+                    return s.catnr != 0 ? r.catnr == s.catnr : r.name == s.name;
+                });
+            if (same == received.end()) {
+                merged.insert(merged.end(), stored->begin() + std::ptrdiff_t(from),
+                              stored->begin() + std::ptrdiff_t(from + kRecordLines));
+                out.kept.push_back(s.name);
+            } else if (s.oldEpochUtc && same->oldEpochUtc && *same->oldEpochUtc < *s.oldEpochUtc) {
+                const size_t to = size_t(same->record) * kRecordLines;
+                for (size_t line : {size_t(3), size_t(4), size_t(5)})
+                    merged[to + line] = (*stored)[from + line];
+            }
+        }
+    }
+    if (loadTarget(merged, index) != 1) {
+        out.result = download::kLoadFailed;
+        return out;
+    }
+    for (size_t k = 0; (k + 1) * kRecordLines <= merged.size(); ++k)
+        out.names.push_back(merged[k * kRecordLines]);
+    out.saved = lock.Held() && platform::WriteLinesAtomic(elementFile, merged, true);
+    out.list = std::move(merged);
     out.result = download::kOk;
     return out;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "netservice/ElementUpdate.h"
+#include "orbit/DateTime.h"
 #include "platform/HttpClient.h"
 
 #include <array>
@@ -106,13 +107,22 @@ struct ApplyOutcome {
     std::vector<std::string> names; // line 1 of every record, for the chooser
     bool saved = false;             // kjz.dat replaced
     std::string problem;            // which record failed its checks, and why
+    std::vector<std::string> list;  // what is now in use: the list and the kept records
+    std::vector<std::string> kept;  // names of stored targets the list lacked, kept as they were
 };
 
-// Loads the selected record (selectedIndex < 0: none; beyond the list: 0) of the checked
-// list, then replaces the element file atomically. A failed load changes nothing.
+orbit::DateTime UtcNow();
+
+// Checks every record of the checked list (the element checks, an epoch at most
+// kMaxDaysAhead days after nowUtc, and tryRecord, which loads a record on a scratch state),
+// then, under kjz.dat's lock, adds the stored targets the list lacks, loads the selected
+// record (selectedIndex < 0: none; beyond the list: 0) and replaces the element file
+// atomically. Any failed check or load changes nothing and names the record.
 ApplyOutcome ApplyElementList(const std::vector<std::string>& list, int selectedIndex,
                               const LoadTargetFn& loadTarget,
-                              const std::filesystem::path& elementFile);
+                              const std::filesystem::path& elementFile,
+                              const LoadTargetFn& tryRecord,
+                              const orbit::DateTime& nowUtc = UtcNow());
 
 // Colours as 0xRRGGBB.
 inline constexpr uint32_t kColourBlack = 0x000000;

@@ -3,11 +3,13 @@
 #include "buildconfig.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -48,9 +50,17 @@ unsigned CatalogueNumber(std::string_view line)
     return digits ? n : 0;
 }
 
+// Element lines are printable ASCII: any other byte would be spliced into the GBK kjz.dat
+// and change the line's length there.
+bool IsPrintableAscii(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 std::string LineFault(std::string_view line, int lineNumber)
 {
     const std::string where = "第" + std::to_string(lineNumber) + "行";
+    if (!IsPrintableAscii(line)) return where + "含有不是ASCII的字符";
     if (line.size() != orbit::Tle::kLineLength)
         return where + "长度为" + std::to_string(line.size()) + "个字符，应为69";
     if (line[68] < '0' || line[68] > '9' || ElementChecksum(line) != line[68] - '0')
@@ -195,6 +205,8 @@ ElementText ParseElementText(std::string_view text)
 
 std::string ElementSetFault(const std::string& line1, const std::string& line2)
 {
+    if (!IsPrintableAscii(line1) || !IsPrintableAscii(line2))
+        return "轨道根数行含有不是ASCII的字符";
     if (line1.size() != orbit::Tle::kLineLength || line2.size() != orbit::Tle::kLineLength)
         return "轨道根数行长度不是69个字符";
     if (ElementChecksum(line1) != line1[68] - '0' || ElementChecksum(line2) != line2[68] - '0')
@@ -216,6 +228,31 @@ std::string ElementSetFault(const std::string& line1, const std::string& line2)
     return {};
 }
 
+std::string FutureEpochFault(const orbit::DateTime& epoch, const orbit::DateTime& nowUtc)
+{
+    const double days = (epoch - nowUtc).TotalDays();
+    if (days <= kMaxDaysAhead) return {};
+    return "历元" + EpochText(epoch) + "比本机时钟晚" + std::to_string(long(std::floor(days))) +
+           "天(超过" + std::to_string(kMaxDaysAhead) + "天)，不可信";
+}
+
+std::string ElementSetFault(const std::string& line1, const std::string& line2,
+                            const orbit::DateTime& nowUtc)
+{
+    std::string fault = ElementSetFault(line1, line2);
+    if (fault.empty()) fault = FutureEpochFault(orbit::Tle("", line1, line2).Epoch(), nowUtc);
+    return fault;
+}
+
+std::string ZonedTimeText(const orbit::DateTime& utc, const orbit::Zone& zone)
+{
+    const int minutes = zone.OffsetAt(utc);
+    const int a = minutes < 0 ? -minutes : minutes;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, " %c%02d:%02d", minutes < 0 ? '-' : '+', a / 60, a % 60);
+    return EpochText(utc.AddMinutes(double(minutes))) + offset;
+}
+
 std::string EpochText(const orbit::DateTime& utc)
 {
     const orbit::DateTime& t = utc; // whole seconds, the fraction dropped
@@ -225,19 +262,21 @@ std::string EpochText(const orbit::DateTime& utc)
     return text;
 }
 
-std::string ResultText(const TargetUpdate& t)
+std::string ResultText(const TargetUpdate& t, const orbit::Zone& zone)
 {
     switch (t.result) {
     case UpdateResult::Updated: return "updated";
     case UpdateResult::Current: return "current";
     case UpdateResult::Refused: return "refused: " + t.reason;
     case UpdateResult::Failed: return "failed: " + t.reason;
-    case UpdateResult::Waiting: return "waiting: until " + t.waitUntil;
+    case UpdateResult::Waiting:
+        return "waiting: until " + ZonedTimeText(t.waitUntilUtc, zone);
     }
     return {};
 }
 
-std::vector<TargetUpdate> TargetsOf(const std::vector<std::string>& list)
+std::vector<TargetUpdate> TargetsOf(const std::vector<std::string>& list,
+                                    const orbit::DateTime& nowUtc)
 {
     std::vector<TargetUpdate> targets;
     for (size_t k = 0; (k + 1) * kRecordLines <= list.size(); ++k) {
@@ -248,15 +287,17 @@ std::vector<TargetUpdate> TargetsOf(const std::vector<std::string>& list)
         const std::string& line2 = list[k * kRecordLines + 4];
         t.catnr = CatalogueNumber(line1);
         if (const auto epoch = EpochOf(line1, line2)) {
-            t.oldEpochUtc = *epoch;
             t.oldEpoch = EpochText(*epoch);
+            t.storedFault = FutureEpochFault(*epoch, nowUtc);
+            if (t.storedFault.empty()) t.oldEpochUtc = *epoch;
         }
         targets.push_back(std::move(t));
     }
     return targets;
 }
 
-void JudgeCandidate(TargetUpdate& target, const ElementSet& candidate)
+void JudgeCandidate(TargetUpdate& target, const ElementSet& candidate,
+                    const orbit::DateTime& nowUtc)
 {
     if (candidate.catnr != target.catnr) {
         target.result = UpdateResult::Refused;
@@ -264,7 +305,7 @@ void JudgeCandidate(TargetUpdate& target, const ElementSet& candidate)
                         std::to_string(target.catnr);
         return;
     }
-    const std::string fault = ElementSetFault(candidate.line1, candidate.line2);
+    const std::string fault = ElementSetFault(candidate.line1, candidate.line2, nowUtc);
     if (!fault.empty()) {
         target.result = UpdateResult::Refused;
         target.reason = fault;
@@ -286,8 +327,16 @@ void JudgeCandidate(TargetUpdate& target, const ElementSet& candidate)
     target.result = UpdateResult::Updated;
 }
 
+bool SourceAnswered(platform::NetStatus status, const platform::HttpResponse& reply)
+{
+    if (status == platform::NetStatus::TooLarge) return reply.statusCode == 200;
+    if (status != platform::NetStatus::Ok) return false;
+    const int code = reply.statusCode;
+    return code != 407 && code != 502 && code != 504;
+}
+
 void JudgeReply(TargetUpdate& target, platform::NetStatus status,
-                const platform::HttpResponse& reply)
+                const platform::HttpResponse& reply, const orbit::DateTime& nowUtc)
 {
     using platform::NetStatus;
     target.result = UpdateResult::Failed;
@@ -306,6 +355,10 @@ void JudgeReply(TargetUpdate& target, platform::NetStatus status,
     }
     if (code == 404) {
         target.reason = "HTTP 404，数据源没有这个地址";
+        return;
+    }
+    if (code == 407) {
+        target.reason = "HTTP 407，代理服务器要求登录";
         return;
     }
     if (code >= 500) {
@@ -337,7 +390,7 @@ void JudgeReply(TargetUpdate& target, platform::NetStatus status,
                                                   "组轨道参数，应为一组";
         return;
     }
-    JudgeCandidate(target, parsed.sets.front());
+    JudgeCandidate(target, parsed.sets.front(), nowUtc);
 }
 
 std::vector<TargetUpdate> FetchPublicElements(const std::vector<std::string>& list,
@@ -345,7 +398,7 @@ std::vector<TargetUpdate> FetchPublicElements(const std::vector<std::string>& li
                                               const UpdateOptions& options,
                                               const orbit::DateTime& nowUtc)
 {
-    std::vector<TargetUpdate> targets = TargetsOf(list);
+    std::vector<TargetUpdate> targets = TargetsOf(list, nowUtc);
     const auto courtesyFile = dataFolder / kCourtesyFileName;
     auto times = ReadRequestTimes(courtesyFile);
     const std::string urlTemplate =
@@ -378,22 +431,22 @@ std::vector<TargetUpdate> FetchPublicElements(const std::vector<std::string>& li
         request.caFile = options.caFile;
         platform::HttpResponse reply;
         const platform::NetStatus status = client.Get(request, reply);
-        // A request that reached the source counts, whatever came back.
-        if (status == platform::NetStatus::Ok || status == platform::NetStatus::ReceiveFailed ||
-            status == platform::NetStatus::TooLarge) {
+        // Only the source's own reply counts: a failed connection, a silent server or a
+        // proxy that turned the request away leave the next attempt free.
+        if (SourceAnswered(status, reply)) {
             times[t.catnr] = nowUtc;
             asked = true;
         }
-        JudgeReply(t, status, reply);
+        JudgeReply(t, status, reply, nowUtc);
     }
     if (asked) WriteRequestTimes(courtesyFile, times);
     return targets;
 }
 
 std::vector<TargetUpdate> ImportElements(const std::vector<std::string>& list,
-                                         std::string_view fileText)
+                                         std::string_view fileText, const orbit::DateTime& nowUtc)
 {
-    std::vector<TargetUpdate> targets = TargetsOf(list);
+    std::vector<TargetUpdate> targets = TargetsOf(list, nowUtc);
     const ElementText parsed = ParseElementText(fileText);
     std::vector<TargetUpdate> out;
     if (!parsed.error.empty() || parsed.sets.empty()) {
@@ -410,7 +463,7 @@ std::vector<TargetUpdate> ImportElements(const std::vector<std::string>& list,
         std::string fault;
         for (const auto& s : parsed.sets) {
             if (s.catnr != t.catnr || t.catnr == 0) continue;
-            const std::string f = ElementSetFault(s.line1, s.line2);
+            const std::string f = ElementSetFault(s.line1, s.line2, nowUtc);
             if (!f.empty()) {
                 fault = "文件第" + std::to_string(s.lineNumber) + "行起的一组:" + f;
                 continue;
@@ -422,7 +475,7 @@ std::vector<TargetUpdate> ImportElements(const std::vector<std::string>& list,
             }
         }
         if (best) {
-            JudgeCandidate(t, *best);
+            JudgeCandidate(t, *best, nowUtc);
         } else if (!fault.empty()) {
             t.result = UpdateResult::Refused;
             t.reason = fault;
@@ -435,33 +488,70 @@ std::vector<TargetUpdate> ImportElements(const std::vector<std::string>& list,
 }
 
 SaveOutcome SaveUpdatedElements(const std::vector<std::string>& list,
-                                std::vector<TargetUpdate>& updates,
-                                const LoadTargetFn& loadTarget,
-                                const std::filesystem::path& elementFile)
+                                std::vector<TargetUpdate>& updates, const LoadTargetFn& loadTarget,
+                                const std::filesystem::path& elementFile,
+                                const orbit::DateTime& nowUtc)
 {
     SaveOutcome out;
     out.list = list;
+    const bool any = std::any_of(updates.begin(), updates.end(), [](const TargetUpdate& t) {
+        return t.result == UpdateResult::Updated;
+    });
+    if (!any) return out;
+    auto failAll = [&updates](const std::string& why) {
+        for (auto& t : updates) {
+            if (t.result != UpdateResult::Updated) continue;
+            t.result = UpdateResult::Failed;
+            t.reason = std::string(kSaveFailed) + " " + why;
+        }
+    };
+    // Read, change and replace under the lock, so that two saves at once both keep theirs.
+    const platform::FileLock lock(elementFile);
+    if (!lock.Held()) {
+        failAll("kjz.dat正被另一个程序保存，或它所在的文件夹不能写入");
+        return out;
+    }
     auto bytes = platform::ReadFileBytes(elementFile);
-    // Lines are spliced into the bytes only when the file still holds this list.
-    if (bytes && platform::ReadLines(elementFile, true) != std::optional(list)) bytes.reset();
+    const auto stored = bytes ? platform::ReadLines(elementFile, true) : std::nullopt;
+    // A kjz.dat that vanished is written whole from the list this run read.
+    if (stored)
+        out.list = *stored;
+    else
+        bytes.reset();
+    const std::vector<TargetUpdate> present = TargetsOf(out.list, nowUtc);
     for (auto& t : updates) {
         if (t.result != UpdateResult::Updated) continue;
+        const auto at = std::find_if(present.begin(), present.end(), [&t](const TargetUpdate& p) {
+            return p.catnr == t.catnr && t.catnr != 0;
+        });
+        if (at == present.end()) {
+            t.result = UpdateResult::Refused;
+            t.reason = "kjz.dat中已没有这个目标(另一个程序改动了它)";
+            continue;
+        }
+        const orbit::DateTime epoch = orbit::Tle("", t.line1, t.line2).Epoch();
+        if (at->oldEpochUtc && !(*at->oldEpochUtc < epoch)) {
+            t.result = UpdateResult::Current; // another run saved this set or a newer one
+            t.oldEpoch = at->oldEpoch;
+            continue;
+        }
         std::vector<std::string> trial = out.list;
-        trial[size_t(t.record) * kRecordLines + 3] = t.line1;
-        trial[size_t(t.record) * kRecordLines + 4] = t.line2;
-        if (!loadTarget || loadTarget(trial, t.record) != 1) {
+        trial[size_t(at->record) * kRecordLines + 3] = t.line1;
+        trial[size_t(at->record) * kRecordLines + 4] = t.line2;
+        if (!loadTarget || loadTarget(trial, at->record) != 1) {
             t.result = UpdateResult::Refused;
             t.reason = "新的轨道参数无法载入";
             continue;
         }
+        t.record = at->record;
         out.list = std::move(trial);
         out.changed = true;
         if (bytes) bytes = SpliceElementLines(*bytes, t.record, t.line1, t.line2);
     }
     if (!out.changed) return out;
-    // A kjz.dat that changed or vanished since it was read is written whole from the list.
     out.saved = bytes ? platform::WriteFileAtomic(elementFile, *bytes)
                       : platform::WriteLinesAtomic(elementFile, out.list, true);
+    if (!out.saved) failAll("无法写入kjz.dat(磁盘已满或没有写入权限?)");
     return out;
 }
 

@@ -16,6 +16,7 @@ struct TargetUpdate {
     unsigned catnr = 0;
     std::string oldEpoch, newEpoch; // EpochText, UTC; newEpoch empty when nothing was taken
     std::optional<orbit::DateTime> oldEpochUtc; // absent when the stored set does not read
+    std::string storedFault; // why the stored set counts as broken (dated far ahead)
     UpdateResult result = UpdateResult::Failed;
     std::string reason;     // for Refused and Failed
     std::string waitUntil;  // for Waiting, EpochText in UTC

@@ -1,6 +1,7 @@
 #include "netservice/ShippedElements.h"
 
 #include "netservice/ElementSets.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 
@@ -15,9 +16,13 @@ namespace {
 // Appends records to the file's bytes, so that every byte already there stays.
 bool AppendRecords(const fs::path& file, const std::vector<std::string>& lines)
 {
+    const platform::FileLock lock(file);
+    if (!lock.Held()) return false;
     auto bytes = platform::ReadFileBytes(file);
     if (!bytes) return false;
-    if (!bytes->empty() && bytes->back() != '\n') *bytes += "\r\n";
+    // A last line ended by a lone CR is ended already: another line end would make an
+    // empty line and shift every record after it.
+    if (!bytes->empty() && bytes->back() != '\n' && bytes->back() != '\r') *bytes += "\r\n";
     for (const std::string& line : lines) {
         const auto gbk = platform::Utf8ToGbk(line);
         if (!gbk) return false;

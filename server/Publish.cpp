@@ -275,8 +275,9 @@ std::vector<std::string> ElementFileFromTle(std::string_view tleText, const std:
         const netservice::ElementSet* best = nullptr;
         std::optional<orbit::DateTime> bestEpoch;
         for (const auto& set : parsed.sets) {
+            // A set dated far ahead would be refused by every client, and the whole list with it.
             if (set.catnr != unsigned(*catnr) ||
-                !netservice::ElementSetFault(set.line1, set.line2).empty())
+                !netservice::ElementSetFault(set.line1, set.line2, netservice::UtcNow()).empty())
                 continue;
             const orbit::DateTime epoch = orbit::Tle("", set.line1, set.line2).Epoch();
             if (!bestEpoch || *bestEpoch < epoch) {

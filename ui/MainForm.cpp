@@ -430,7 +430,7 @@ void TMainForm::RecomputeMessage()
 
 void TMainForm::AutoUpdateMessage()
 {
-    if (state.autoUpdate && !downloadRunning_) StartElementDownload();
+    StartAutomaticRefresh();
 }
 
 void TMainForm::DownloadBusyMessage()

@@ -181,6 +181,7 @@ public:
     QTableWidget* StringGrid1;
     BitmapView *Image1, *Image2;
     QTimer* Timer1;
+    QTimer* RefreshTimer = nullptr; // the automatic refresh while the window runs
     QFileDialog* SaveDialog1;
 
     // Tracking state (start-up and its triggers), what the window shows, and the drawings'
@@ -268,6 +269,15 @@ private:
     void NearbyRadiusChanged(int km);
     void NearbyRadiusSettled();
     void ApplyElementUpdates(std::vector<netservice::TargetUpdate> updates);
+    // The automatic refresh (at start when the set is old, then every few hours) and the
+    // watch on kjz.dat, which reloads what another process saved (MainForm_Import.cpp).
+    void StartAutomaticRefresh();
+    void AutomaticRefreshDue();
+    bool ElementsWantRefresh();
+    void ReloadChangedElements();
+    void AdoptElementList(const std::vector<std::string>& list);
+    QTimer* elementWatch_ = nullptr;
+    std::string elementStamp_; // the bytes of kjz.dat when last read or written
 
     MainFormEnvironment env_;
     bool staleNoticeShown_ = false;

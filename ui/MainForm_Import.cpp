@@ -8,8 +8,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 #include "netservice/ElementSets.h"
@@ -29,6 +31,18 @@ namespace {
 
 constexpr double kStaleDays = 3.0;       // the age shows in red beyond this
 constexpr double kVeryStaleDays = 30.0;  // the status line says so once per start
+// The automatic refresh: a set older than this is refreshed at start, and the window asks
+// again as often while it runs. The public source's two-hour wait per target still holds.
+constexpr double kRefreshAgeHours = 12.0;
+constexpr int kRefreshEveryMs = 12 * 3600 * 1000;
+// How often the window looks whether another process saved kjz.dat. The file is a few
+// kilobytes: its bytes are compared, which a coarse file clock or an equal size cannot fool.
+constexpr int kElementWatchMs = 2000;
+
+std::string FileStamp(const std::filesystem::path& file)
+{
+    return platform::ReadFileBytes(file).value_or(std::string());
+}
 
 // Files dropped on the window go to the import; anything else is left to the window.
 class ElementDropFilter : public QObject {
@@ -113,7 +127,7 @@ bool TMainForm::ImportElementFile(const QString& path)
                    netservice::kColourRed);
         return false;
     }
-    auto updates = netservice::ImportElements(state.elementList, *text);
+    auto updates = netservice::ImportElements(state.elementList, *text, NowUtc());
     const bool any = !updates.empty();
     ApplyElementUpdates(std::move(updates));
     return any;
@@ -121,25 +135,97 @@ bool TMainForm::ImportElementFile(const QString& path)
 
 void TMainForm::ApplyElementUpdates(std::vector<netservice::TargetUpdate> updates)
 {
+    const std::filesystem::path file = state.appFolder / "kjz.dat";
     const netservice::SaveOutcome saved = netservice::SaveUpdatedElements(
-        state.elementList, updates, &tracking::TryLoadTarget, state.appFolder / "kjz.dat");
-    if (saved.changed) {
-        TimerPause pause(*Timer1);
-        state.elementList = saved.list;
-        // Every updated record loaded on a scratch state, so the current one loads here too.
-        if (tracking::LoadTarget(state, state.elementList, state.currentTarget) == 1) {
-            ShowElementDate();
-            tracking::SaveSettings(state);
-            RebuildTrackingObjects();
-            PostMessage(UM_RECOMPUTE);
-        }
-        RefreshTargetNames();
-    }
+        state.elementList, updates, &tracking::TryLoadTarget, file, NowUtc());
+    // The saved list is kjz.dat as read again under its lock: what another process saved
+    // meanwhile comes in with this run's sets.
+    if (saved.list != state.elementList) AdoptElementList(saved.list);
+    elementStamp_ = FileStamp(file);
     const auto status =
         netservice::UpdateStatusText(updates, saved.changed && !saved.saved,
                                     state.zone.OffsetAt(NowUtc()));
     ShowStatus(status.text, status.colour);
     ShowElementAge();
+}
+
+void TMainForm::AdoptElementList(const std::vector<std::string>& list)
+{
+    TimerPause pause(*Timer1);
+    // The target in use stays chosen when the list moved it: found by its name.
+    const std::vector<std::string> oldNames = tracking::TargetNames(state.elementList);
+    const std::vector<std::string> newNames = tracking::TargetNames(list);
+    int index = state.currentTarget < int(newNames.size()) ? state.currentTarget : 0;
+    if (size_t(state.currentTarget) < oldNames.size()) {
+        const auto at =
+            std::find(newNames.begin(), newNames.end(), oldNames[size_t(state.currentTarget)]);
+        if (at != newNames.end()) index = int(at - newNames.begin());
+    }
+    // Every record saved loaded on a scratch state; a list left broken by hand is not taken.
+    if (tracking::TryLoadTarget(list, index) != 1 || tracking::LoadTarget(state, list, index) != 1)
+        return;
+    state.elementList = list;
+    state.currentTarget = index;
+    RefreshTargetNames();
+    SpeedButton1->setEnabled(state.transitButtonsEnabled);
+    SpeedButton2->setEnabled(state.transitButtonsEnabled);
+    ShowElementDate();
+    tracking::SaveSettings(state);
+    RebuildTrackingObjects();
+    PostMessage(UM_RECOMPUTE);
+}
+
+void TMainForm::StartAutomaticRefresh()
+{
+    if (!RefreshTimer) {
+        RefreshTimer = new QTimer(this);
+        RefreshTimer->setObjectName("RefreshTimer");
+        RefreshTimer->setInterval(kRefreshEveryMs);
+        connect(RefreshTimer, &QTimer::timeout, this, [this] { AutomaticRefreshDue(); });
+        RefreshTimer->start();
+        elementWatch_ = new QTimer(this);
+        elementWatch_->setInterval(kElementWatchMs);
+        connect(elementWatch_, &QTimer::timeout, this, [this] { ReloadChangedElements(); });
+        elementWatch_->start();
+        elementStamp_ = FileStamp(state.appFolder / "kjz.dat");
+    }
+    AutomaticRefreshDue();
+}
+
+void TMainForm::AutomaticRefreshDue()
+{
+    if (windowClosing || !state.autoUpdate || downloadRunning_) return;
+    if (ElementsWantRefresh()) StartElementDownload();
+}
+
+bool TMainForm::ElementsWantRefresh()
+{
+    std::optional<orbit::DateTime> epoch;
+    try {
+        epoch = orbit::Tle("", state.tleLine1, state.tleLine2).Epoch();
+    } catch (const std::exception&) {
+        return true;
+    }
+    const double hours = (NowUtc() - *epoch).TotalDays() * 24.0;
+    // Dated far ahead of the clock counts as broken: any fresh set replaces it.
+    return hours > kRefreshAgeHours || hours < -24.0 * netservice::kMaxDaysAhead;
+}
+
+void TMainForm::ReloadChangedElements()
+{
+    if (windowClosing || searchRunning_ || downloadRunning_) return;
+    const std::filesystem::path file = state.appFolder / "kjz.dat";
+    const std::string stamp = FileStamp(file);
+    if (stamp == elementStamp_) return;
+    elementStamp_ = stamp;
+    const auto lines = platform::ReadLines(file, true);
+    if (!lines || *lines == state.elementList) return;
+    const std::vector<std::string> before = state.elementList;
+    AdoptElementList(*lines);
+    if (state.elementList != before) {
+        ShowStatus("轨道参数文件kjz.dat已被另一个程序更新,已重新载入", netservice::kColourGreen);
+        ShowElementAge();
+    }
 }
 
 void TMainForm::ShowElementAge()
@@ -157,12 +243,21 @@ void TMainForm::ShowElementAge()
     }
     const orbit::DateTime nowUtc = NowUtc();
     const double days = double(nowUtc.Ticks() - epoch->Ticks()) / double(orbit::TicksPerDay);
-    const QString text = days < 1.0 ? QString::fromUtf8("(不到1天)")
-                                    : QString::fromUtf8("(%1天前)").arg(int(std::floor(days)));
+    // Dated after the clock: said as such, never as "less than a day".
+    const bool ahead = days <= -1.0;
+    const QString text = ahead ? QString::fromUtf8("(比现在晚%1天)").arg(int(std::floor(-days)))
+                         : days < 1.0 ? QString::fromUtf8("(不到1天)")
+                                      : QString::fromUtf8("(%1天前)").arg(int(std::floor(days)));
     Label16->setText(text);
-    Label16->setStyleSheet(days > kStaleDays ? "color: #ff0000;" : "color: #000000;");
+    Label16->setStyleSheet(days > kStaleDays || ahead ? "color: #ff0000;" : "color: #000000;");
     Label16->adjustSize();
     Label16->move(Label11->x() + Label11->width() + 2, 3);
+    if (-days > netservice::kMaxDaysAhead && !staleNoticeShown_) {
+        staleNoticeShown_ = true;
+        ShowStatus("轨道参数的历元比本机时钟晚" + std::to_string(int(std::floor(-days))) +
+                       "天,不可信,请点手动刷新或导入新的轨道参数",
+                   netservice::kColourRed);
+    }
     if (days > kVeryStaleDays && !staleNoticeShown_) {
         staleNoticeShown_ = true;
         ShowStatus("轨道参数已是" + std::to_string(int(std::floor(days))) +

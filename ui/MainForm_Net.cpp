@@ -63,18 +63,23 @@ void TMainForm::ShowDownloadOutcome()
         return;
     }
     bool saveFailed = false;
-    std::string problem;
+    std::string problem, kept;
     if (downloadResult == netservice::download::kOk) {
         const netservice::ApplyOutcome applied = netservice::ApplyElementList(
             delivered->lines, state.currentTarget,
             [this](const std::vector<std::string>& list, int k) {
                 return tracking::LoadTarget(state, list, k);
             },
-            state.appFolder / "kjz.dat");
+            state.appFolder / "kjz.dat", &tracking::TryLoadTarget, NowUtc());
         downloadResult = applied.result;
         problem = applied.problem;
+        if (!applied.kept.empty()) {
+            std::string names;
+            for (const auto& name : applied.kept) names += (names.empty() ? "" : "、") + name;
+            kept = "列表中没有" + names + ",保留原有的轨道参数";
+        }
         if (downloadResult == netservice::download::kOk) {
-            state.elementList = std::move(delivered->lines);
+            state.elementList = applied.list;
             // The chooser shows the loaded record; the target index follows it, so that
             // choosing another entry later compares with what is really loaded.
             state.currentTarget = applied.index;
@@ -86,6 +91,7 @@ void TMainForm::ShowDownloadOutcome()
     netservice::StatusText status =
         netservice::DownloadOutcomeText(downloadResult, state.elementDate, today, saveFailed);
     if (!problem.empty()) status.text += ":" + problem;
+    if (!kept.empty()) status.text += ";" + kept;
     if (downloadResult == netservice::download::kOk) {
         ShowElementDate();
         SpeedButton1->setEnabled(state.transitButtonsEnabled);

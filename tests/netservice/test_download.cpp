@@ -188,14 +188,13 @@ protected:
         const auto r = FetchElementList(host, port, {}, Quick());
         if (r.code != 1) return r.code;
         loaded_.clear();
-        const auto a = ApplyElementList(
-            r.lines, 2,
-            [&](const std::vector<std::string>& list, int index) {
-                if (loadResult != 1) return loadResult;
-                loaded_ = list[size_t(index) * 7 + 3];
-                return 1;
-            },
-            File());
+        const auto a = ApplyElementList(r.lines, 2,
+                                        [&](const std::vector<std::string>& list, int index) {
+                                            if (loadResult != 1) return loadResult;
+                                            loaded_ = list[size_t(index) * 7 + 3];
+                                            return 1;
+                                        },
+                                        File(), {});
         names_ = a.names;
         index_ = a.index;
         return a.result;
@@ -334,9 +333,9 @@ TEST_F(DownloadNet, SaveFailureIsReportedNotHidden)
 {
     // The element file's folder is gone: the new list is in use but could not be kept.
     const auto lines = TwoRecords();
-    const auto a = ApplyElementList(
-        lines, -1, [](const std::vector<std::string>&, int) { return 1; },
-        dir_ / "missing" / "kjz.dat");
+    const auto a =
+        ApplyElementList(lines, -1, [](const std::vector<std::string>&, int) { return 1; },
+                         dir_ / "missing" / "kjz.dat", {});
     EXPECT_EQ(a.result, 1);
     EXPECT_FALSE(a.saved);
 }

@@ -174,18 +174,18 @@ TEST(NginxEndToEnd, PublishServeDownloadAndVerify)
     const auto list = FetchElementList("localhost", server.Port(), {}, timeouts);
     ASSERT_EQ(list.code, 1) << server.Log();
     std::string loadedName;
-    const auto applied = ApplyElementList(
-        list.lines, 1,
-        [&](const std::vector<std::string>& l, int k) {
-            try {
-                const orbit::Tle tle("CMS", l[size_t(k) * 7 + 3], l[size_t(k) * 7 + 4]);
-                loadedName = l[size_t(k) * 7];
-                return tle.NoradNumber() == 25544u ? 1 : -35;
-            } catch (const std::exception&) {
-                return -35;
-            }
-        },
-        data / "kjz.dat");
+    const auto applied = ApplyElementList(list.lines, 1,
+                                          [&](const std::vector<std::string>& l, int k) {
+                                              try {
+                                                  const orbit::Tle tle("CMS", l[size_t(k) * 7 + 3],
+                                                                       l[size_t(k) * 7 + 4]);
+                                                  loadedName = l[size_t(k) * 7];
+                                                  return tle.NoradNumber() == 25544u ? 1 : -35;
+                                              } catch (const std::exception&) {
+                                                  return -35;
+                                              }
+                                          },
+                                          data / "kjz.dat", {});
     EXPECT_EQ(applied.result, 1);
     EXPECT_TRUE(applied.saved);
     EXPECT_EQ(loadedName, "国际空间站");

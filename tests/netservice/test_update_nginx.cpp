@@ -3,6 +3,7 @@
 // CA and server certificate made by openssl for the test.
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "tests/netservice/HttpsNginx.h"
 #include "tests/netservice/LoopbackServer.h"
 #include "tests/support/Spawn.h"
 
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 extern char** environ;
@@ -27,13 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kTleDir = std::string(TQ_FIXTURE_DIR) + "/tle/";
-
-std::string FindProgram(std::initializer_list<const char*> paths)
-{
-    for (const char* p : paths)
-        if (::access(p, X_OK) == 0) return p;
-    return {};
-}
 
 int RunProgram(const std::vector<std::string>& argv, const fs::path& out = "/dev/null")
 {
@@ -59,6 +54,35 @@ std::string ReplyOf(const std::string& file, const std::string& catnr)
     return text.substr(nameStart, end + 1 - nameStart);
 }
 
+// The first 68 columns of a line with its checksum appended.
+std::string Sum(std::string line68)
+{
+    line68.resize(68, ' ');
+    int sum = 0;
+    for (char c : line68) sum += c >= '0' && c <= '9' ? c - '0' : c == '-';
+    return line68 + char('0' + sum % 10);
+}
+
+// A reply with its line 1 given another epoch ("yyddd.dddddddd") and checksum.
+std::string WithEpoch(const std::string& reply, const std::string& epoch)
+{
+    std::string r = reply;
+    const size_t line1 = r.find("\n1 ") + 1;
+    r.replace(line1, 69, Sum(r.substr(line1, 18) + epoch + r.substr(line1 + 32, 36)));
+    return r;
+}
+
+// The epoch of the host's clock plus some days, as an element line writes it.
+std::string EpochDaysAhead(int days)
+{
+    const std::time_t t = std::time(nullptr) + std::time_t(days) * 86400;
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d%03d.50000000", utc.tm_year % 100, utc.tm_yday + 1);
+    return text;
+}
+
 // The element lines of a reply (CR removed).
 std::pair<std::string, std::string> ElementLines(const std::string& reply)
 {
@@ -66,87 +90,13 @@ std::pair<std::string, std::string> ElementLines(const std::string& reply)
     return {lines[1], lines[2]};
 }
 
-class HttpsNginx {
-public:
-    HttpsNginx(const std::string& binary, const fs::path& dir) : dir_(dir)
-    {
-        port_ = testnet::LoopbackServer::UnusedPort();
-        const std::string d = dir.string();
-        const std::string conf =
-            "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
-            "/error.log;\nevents { worker_connections 32; }\nhttp {\n  access_log off;\n"
-            "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-            "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
-            "  scgi_temp_path " + d + "/scgi;\n"
-            "  server {\n"
-            "    listen 127.0.0.1:" + std::to_string(port_) + " ssl;\n"
-            "    server_name localhost;\n"
-            "    ssl_certificate " + d + "/server.crt;\n"
-            "    ssl_certificate_key " + d + "/server.key;\n"
-            "    root " + d + "/www;\n"
-            "    default_type text/plain;\n"
-            // The source's path; every other scenario lives under a path of its own.
-            "    location = /NORAD/elements/gp.php { try_files /gp/$arg_CATNR.txt =404; }\n"
-            "    location ~ ^/(?<case>[a-z]+)/gp\\.php$ { try_files /$case/$arg_CATNR.txt =404; }\n"
-            "    location = /blocked/gp.php { return 403; }\n"
-            "    location = /broken/gp.php { return 500 \"" + Escape(ReplyOf("../css_week.tle", "48274")) + "\"; }\n"
-            "  }\n}\n";
-        platform::WriteFileAtomic(dir / "nginx.conf", conf);
-        std::vector<std::string> argv = {binary, "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"};
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        if (::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-        // Ready when the error log shows no failure and the port accepts connections.
-        for (int i = 0; i < 100 && pid_ > 0 && !ready_; ++i) {
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(port_);
-            ready_ = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            ::close(s);
-            int status;
-            if (!ready_ && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
-            if (!ready_) ::usleep(50000);
-        }
-    }
-    ~HttpsNginx()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Ready() const { return ready_; }
-    std::string Url(const std::string& path) const
-    {
-        return "https://localhost:" + std::to_string(port_) + path + "?CATNR={catnr}&FORMAT=TLE";
-    }
-    std::string Log() const { return platform::ReadFileBytes(dir_ / "error.log").value_or(""); }
-
-private:
-    static std::string Escape(const std::string& s)
-    {
-        std::string out;
-        for (char c : s) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        return out;
-    }
-    fs::path dir_;
-    pid_t pid_ = -1;
-    uint16_t port_ = 0;
-    bool ready_ = false;
-};
-
 } // namespace
 
 TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
 {
-    const std::string nginx = FindProgram({"/usr/sbin/nginx", "/usr/local/sbin/nginx"});
-    const std::string openssl = FindProgram({"/usr/bin/openssl", "/usr/local/bin/openssl"});
+    const std::string nginx = testnet::FindProgram({"/usr/sbin/nginx", "/usr/local/sbin/nginx"});
+    const std::string openssl =
+        testnet::FindProgram({"/usr/bin/openssl", "/usr/local/bin/openssl"});
     if (nginx.empty() || openssl.empty()) GTEST_SKIP() << "nginx or openssl is not installed";
 
     const fs::path dir = fs::temp_directory_path() / ("tq_https_" + std::to_string(::getpid()));
@@ -159,17 +109,7 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
 
     // A CA of the test, and a certificate for localhost signed by it.
     const std::string d = dir.string() + "/";
-    platform::WriteFileAtomic(dir / "san.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
-    ASSERT_EQ(RunProgram({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "ca.key",
-                   "-out", d + "ca.crt", "-subj", "/CN=tiaoqiong test CA", "-days", "2"}),
-              0);
-    ASSERT_EQ(RunProgram({openssl, "req", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "server.key",
-                   "-out", d + "server.csr", "-subj", "/CN=localhost"}),
-              0);
-    ASSERT_EQ(RunProgram({openssl, "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.crt", "-CAkey",
-                   d + "ca.key", "-CAcreateserial", "-out", d + "server.crt", "-days", "2",
-                   "-extfile", d + "san.ext"}),
-              0);
+    ASSERT_TRUE(testnet::MakeTestCertificates(openssl, dir));
 
     // Replies: the newest recorded station set (LF) and ISS set (CR LF, padded name).
     const std::string css = ReplyOf("../css_week.tle", "48274");
@@ -196,7 +136,17 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
         return r;
     }());
 
-    HttpsNginx server(nginx, dir);
+    // Sets that would stop every later search: dated 2055, 31 days after the host's clock,
+    // and a GBK byte in column 64 that no field reads.
+    put("future", "48274", WithEpoch(css, "55001.50000000"));
+    put("ahead", "48274", WithEpoch(css, EpochDaysAhead(32)));
+    put("ascii", "48274", [&] {
+        std::string r = css;
+        r[r.find("\n1 ") + 1 + 63] = '\xB0';
+        return r;
+    }());
+
+    testnet::HttpsNginx server(nginx, dir, ReplyOf("../css_week.tle", "48274"));
     ASSERT_TRUE(server.Ready()) << server.Log();
 
     // Stored: the oldest recorded sets of both stations.
@@ -282,6 +232,9 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
         {"/cut/gp.php", "refused: 回复第"},
         {"/big/gp.php", "failed: 回复超过大小上限"},
         {"/letters/gp.php", "refused: 轨道根数无法使用"},
+        {"/future/gp.php", "refused: 历元2055-01-01 12:00:00比本机时钟晚"},
+        {"/ahead/gp.php", "refused: 历元"},
+        {"/ascii/gp.php", "refused: 回复第2行含有不是ASCII的字符"},
     };
     for (const auto& c : bad) {
         ASSERT_TRUE(reset());
@@ -295,6 +248,47 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
         EXPECT_EQ(line.substr(result, std::string(c.result).size()), c.result) << c.path << "\n" << text;
         EXPECT_EQ(platform::ReadFileBytes(data / "kjz.dat"), old) << c.path;
     }
+
+    // A stored set dated 2055 counts as broken: the source's genuine set replaces it.
+    std::string future = old;
+    const std::string future1 = ElementLines(WithEpoch(oldCss, "55001.50000000")).first;
+    future.replace(future.find(ElementLines(oldCss).first), 69, future1);
+    ASSERT_TRUE(platform::WriteFileAtomic(data / "kjz.dat", future));
+    fs::remove(data / "gxsj.dat");
+    EXPECT_EQ(update("/NORAD/elements/gp.php", true), 0) << output();
+    EXPECT_NE(output().find("中国空间站,48274,2055-01-01 12:00:00,2026-09-18 07:08:44,updated"),
+              std::string::npos)
+        << output();
+    EXPECT_NE(platform::ReadFileBytes(data / "kjz.dat").value().find(ElementLines(css).first),
+              std::string::npos);
+    EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "look", "2026/9/19 12:00:00"}), 0);
+
+    // A source that cannot be reached starts no wait: the next update tries again. A served
+    // 404 is the source's answer and does, and the wait's end says its zone.
+    ASSERT_TRUE(reset());
+    const std::string closed =
+        "http://127.0.0.1:" + std::to_string(testnet::LoopbackServer::UnusedPort()) +
+        "/gp.php?CATNR={catnr}";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(
+            RunProgram({kCli, "--data", data.string(), "--csv", "update", "--url", closed}, out),
+            1);
+        EXPECT_NE(output().find("中国空间站,48274,2026-05-23 20:18:10,,failed: 连不上"),
+                  std::string::npos)
+            << "attempt " << i << "\n"
+            << output();
+    }
+    EXPECT_FALSE(fs::exists(data / "gxsj.dat"));
+    for (const char* row : {",failed: HTTP 404", ",waiting: until "}) {
+        EXPECT_EQ(RunProgram({kCli, "--data", data.string(), "--zone", "8", "--csv", "update",
+                              "--url", server.Url("/missing/gp.php"), "--ca-file", d + "ca.crt"},
+                             out),
+                  1);
+        EXPECT_NE(output().find(row), std::string::npos) << output();
+    }
+    const std::string waiting = output();
+    const size_t until = waiting.find(",waiting: until ");
+    EXPECT_EQ(waiting.substr(until + 35, 7), " +08:00") << waiting;
 
     // Import of the group file: both targets matched; an older set is refused.
     ASSERT_TRUE(reset());
@@ -314,4 +308,92 @@ TEST(UpdateOverHttps, RecordedRepliesUpdateWaitAndRefuse)
               std::string::npos)
         << output();
     EXPECT_EQ(platform::ReadFileBytes(data / "kjz.dat"), before);
+}
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun Cli(const fs::path& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{kCli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int code = testproc::Run(argv, dir / "out.txt", dir / "err.txt");
+    return {code, platform::ReadFileBytes(dir / "out.txt").value_or(""),
+            platform::ReadFileBytes(dir / "err.txt").value_or("")};
+}
+
+} // namespace
+
+// The entrances of a file: --tle and import refuse a set that would stop every search; a
+// failed save says so in every row of every form; names reach the terminal filtered.
+TEST(ElementFilesOnTheCommandLine, RefusedSetsFailedSavesAndNamesFromFiles)
+{
+    const fs::path dir = fs::temp_directory_path() / ("tq_cli_sets_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    const std::string css = ReplyOf("../css_week.tle", "48274");
+    const std::string oldCss =
+        platform::ReadFileBytes(kTleDir + "../css_week.tle").value().substr(0, 165);
+    // A record name with an escape sequence, as a hostile file could carry.
+    const std::string old =
+        *platform::Utf8ToGbk("中国\x1b[2J空间站\r\n-2.0\r\n50\r\n" + ElementLines(oldCss).first +
+                             "\r\n" + ElementLines(oldCss).second + "\r\nCelesTrak\r\n\r\n");
+    const fs::path data = dir / "data";
+    ASSERT_TRUE(platform::WriteFileAtomic(data / "kjz.dat", old));
+
+    const struct {
+        const char* what;
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {"dated 2055", WithEpoch(css, "55001.50000000"), "不可信"},
+        {"31 days ahead", WithEpoch(css, EpochDaysAhead(32)), "不可信"},
+        {"not ASCII",
+         [&] {
+             std::string r = css;
+             r[r.find("\n1 ") + 1 + 63] = '\xB0';
+             return r;
+         }(),
+         "不是ASCII"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform::WriteFileAtomic(dir / "set.tle", c.file));
+        const auto tle = Cli(dir, {"--tle", (dir / "set.tle").string(), "passes"});
+        EXPECT_EQ(tle.code, 2) << c.what;
+        EXPECT_NE(tle.err.find(c.reason), std::string::npos) << c.what << ": " << tle.err;
+        const auto import =
+            Cli(dir, {"--data", data.string(), "import", (dir / "set.tle").string()});
+        EXPECT_EQ(import.code, 1) << c.what;
+        EXPECT_NE(import.out.find(c.reason), std::string::npos) << c.what << ": " << import.out;
+        EXPECT_EQ(platform::ReadFileBytes(data / "kjz.dat"), old) << c.what;
+    }
+
+    // kjz.dat's folder takes no lock file: each form says, in the row, that nothing was kept.
+    fs::create_directory(data / "kjz.dat.lock");
+    ASSERT_TRUE(platform::WriteFileAtomic(dir / "set.tle", css));
+    for (const std::string form : {"", "--csv", "--json"}) {
+        std::vector<std::string> args{"--data", data.string(), "import",
+                                      (dir / "set.tle").string()};
+        if (!form.empty()) args.insert(args.begin(), form);
+        const auto r = Cli(dir, args);
+        EXPECT_EQ(r.code, 1) << form;
+        EXPECT_NE(r.out.find("failed: 保存失败 "), std::string::npos) << form << ": " << r.out;
+        EXPECT_EQ(r.out.find("updated"), std::string::npos) << form << ": " << r.out;
+        // The name as the terminal may show it: the escape character spelt out.
+        if (form != "--json") {
+            EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << form;
+            EXPECT_NE(r.out.find("\\x1b[2J"), std::string::npos) << form << ": " << r.out;
+        }
+    }
+    EXPECT_EQ(platform::ReadFileBytes(data / "kjz.dat"), old);
+    fs::remove(data / "kjz.dat.lock");
+    EXPECT_EQ(Cli(dir, {"--data", data.string(), "import", (dir / "set.tle").string()}).code, 0);
 }

@@ -88,6 +88,8 @@ struct ScratchAccount {
         env.openUrl = [](const QUrl&) { return true; };
         env.showTip = [](const std::string&) {};
         env.fetchNotice = [] { return netservice::NoticeFetchResult{-2, {}}; };
+        // A refresh (the automatic one too) reaches no host outside: a closed loopback port.
+        env.elementUrl = "http://127.0.0.1:9/gp.php?CATNR={catnr}";
         return env;
     }
 

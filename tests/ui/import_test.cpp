@@ -229,3 +229,121 @@ TEST_F(ImportTest, NonsensicalSiteOrFarElementsAreToldAndListNothing)
     ASSERT_TRUE(WaitFor([&] { return form->GridText(1, 0) != ""; }));
     EXPECT_EQ(messages.size(), 1u);
 }
+
+namespace {
+
+// The first 68 columns of a line with its checksum appended.
+std::string Sum(std::string line68)
+{
+    line68.resize(68, ' ');
+    int sum = 0;
+    for (char c : line68) sum += c >= '0' && c <= '9' ? c - '0' : c == '-';
+    return line68 + char('0' + sum % 10);
+}
+
+} // namespace
+
+// What the import button and a drop refuse: sets that would leave the window unable to
+// predict. kjz.dat stays byte for byte, the status line says why, the next start predicts.
+TEST_F(ImportTest, SetsThatWouldBrickTheProgramAreRefusedByImportAndDrop)
+{
+    const std::string css1 = shipped[3], css2 = shipped[4];
+    const std::string letters2 = Sum(css2.substr(0, 8) + " 4x.4677" + css2.substr(16, 52));
+    const std::string iss1 = shipped[10], iss2 = shipped[11];
+    const std::string issLetters2 = Sum(iss2.substr(0, 8) + " 4x.6337" + iss2.substr(16, 52));
+    const struct {
+        const char* what;
+        std::string file;
+        const char* status; // a part of it
+    } cases[] = {
+        {"dated 2055",
+         Sum(css1.substr(0, 18) + "55001.50000000" + css1.substr(32, 36)) + "\n" + css2,
+         "历元2055-01-01 12:00:00比本机时钟晚"},
+        // The window's clock is 2026-09-20 12:00 at UTC+8.
+        {"31 days ahead",
+         Sum(css1.substr(0, 18) + "26294.50000000" + css1.substr(32, 36)) + "\n" + css2,
+         "比本机时钟晚31天"},
+        {"not ASCII", css1.substr(0, 63) + "\xB0" + css1.substr(64) + "\n" + css2, "不是ASCII"},
+        {"bad first and last", css1 + "\n" + letters2 + "\n" + iss1 + "\n" + issLetters2,
+         "轨道根数无法使用"},
+    };
+    Open(2026, 9, 20);
+    const auto before = platform::ReadFileBytes(app / "kjz.dat");
+    int n = 0;
+    for (const auto& c : cases) {
+        for (bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dropped ? " (dropped)" : " (imported)"));
+            const fs::path file = root / ("set" + std::to_string(++n) + ".tle");
+            ASSERT_TRUE(platform::WriteFileAtomic(file, c.file + "\n"));
+            form->Label12->clear();
+            if (dropped) {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+                QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                                      Qt::NoModifier);
+                QApplication::sendEvent(form.get(), &enter);
+                QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                                Qt::NoModifier);
+                QApplication::sendEvent(form.get(), &drop);
+                ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 3000));
+            } else {
+                chosen = QString::fromStdString(file.string());
+                form->Button16->click();
+            }
+            EXPECT_EQ(Status().rfind("未更新:中国空间站:", 0), 0u) << Status();
+            EXPECT_NE(Status().find(c.status), std::string::npos) << Status();
+            EXPECT_EQ(platform::ReadFileBytes(app / "kjz.dat"), before);
+        }
+    }
+    // The next start predicts.
+    form.reset();
+    Open(2026, 9, 20);
+    EXPECT_TRUE(WaitFor([&] { return form->GridText(1, 0) != ""; }));
+}
+
+// A stored set dated 2055 stops every search; the window says why, and "手动刷新" replaces it
+// with the source's genuine (older) set.
+TEST_F(ImportTest, ManualRefreshReplacesAStoredSetDatedFarAhead)
+{
+    auto lines = Stored();
+    lines[3] = Sum(shipped[3].substr(0, 18) + "55001.50000000" + shipped[3].substr(32, 36));
+    lines[4] = shipped[4];
+    ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", lines, true));
+    const std::string reply = "CSS (TIANHE)\r\n" + shipped[3] + "\r\n" + shipped[4] + "\r\n";
+    testnet::LoopbackServer server(
+        {{testnet::HttpOk(reply)}, {testnet::HttpOk("No GP data found")}});
+    Open(2026, 9, 20, [&](ui::MainFormEnvironment& env) {
+        env.elementUrl = "http://127.0.0.1:" + std::to_string(server.Port()) +
+                         "/gp.php?CATNR={catnr}&FORMAT=TLE";
+    });
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_NE(Status().find("晚"), std::string::npos) << Status();
+    EXPECT_EQ(Age().rfind("(比现在晚", 0), 0u) << Age(); // not "less than a day"
+    EXPECT_TRUE(AgeIsRed());
+    EXPECT_EQ(form->GridText(1, 0), "");
+
+    form->Button14->click();
+    ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
+    EXPECT_EQ(Status().rfind("轨道参数已更新(中国空间站),重新计算", 0), 0u) << Status();
+    EXPECT_EQ(Stored()[3], shipped[3]);
+    EXPECT_EQ(Age(), "(1天前)");
+    EXPECT_TRUE(WaitFor([&] { return form->GridText(1, 0) != ""; }));
+}
+
+// Another program (the command line's update) replaces kjz.dat while the window is open:
+// the window takes the new sets instead of writing its old list back later.
+TEST_F(ImportTest, WindowReloadsAKjzDatSavedByAnotherProgram)
+{
+    Open(2026, 9, 20);
+    EXPECT_EQ(form->state.tleLine1, kOldCss1);
+    ASSERT_TRUE(platform::WriteLinesAtomic(app / "kjz.dat", shipped, true));
+    ASSERT_TRUE(WaitFor([&] { return form->state.tleLine1 == shipped[3]; }, 6000));
+    EXPECT_EQ(Status(), "轨道参数文件kjz.dat已被另一个程序更新,已重新载入");
+    EXPECT_EQ(form->Label11->text().toStdString(), "2026/9/18");
+    EXPECT_EQ(Age(), "(1天前)");
+
+    // An import now starts from what is stored, and keeps the other program's sets.
+    chosen = QString::fromStdString(kFixtures + "/tle/others.txt"); // older ISS sets only
+    form->Button16->click();
+    EXPECT_EQ(Stored(), shipped);
+}

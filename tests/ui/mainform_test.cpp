@@ -599,7 +599,12 @@ TEST_F(MainFormTest, DownloadFailuresShowTheirTextsAndChangeNothing)
         {{-1, {}}, sept + 21, "解析获得的信息识别,请联系客服,错误编号:-1", "#ff0000"},
         {{-30, {}}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-30", "#ff0000"},
         {{-33, {}}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-33", "#ff0000"},
-        {{1, badRecord}, sept + 21, "联网获取信息失败,请联系客服,错误编号:-35", "#ff0000"},
+        // Every record is loaded before anything is saved; the status names the bad one.
+        {{1, badRecord},
+         sept + 21,
+         "联网获取信息失败,请联系客服,错误编号:-35:第1条(中国空间站):"
+         "这一条无法载入(星等、大小或轨道根数有误)",
+         "#ff0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
