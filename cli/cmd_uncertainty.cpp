@@ -4,6 +4,8 @@
 #include "cli/Tracking.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
+#include "platform/Json.h"
+#include "predict/ChaserFields.h"
 #include "predict/ElementAge.h"
 
 #include <cmath>
@@ -49,9 +51,30 @@ int RunUncertainty(const cli::GlobalOptions& options, const std::vector<std::str
     const auto rms = predict::ElementErrorAt(age);
     std::vector<std::string> cells{Fixed(age, 3), kTooOld, kTooOld, kTooOld, kTooOld};
     if (rms) {
-        const double speed = StationSpeed(options);
-        cells = {Fixed(age, 3), Fixed(predict::AlongTrackTimeUncertaintyS(*rms, speed), 2),
-                 Fixed(rms->alongKm, 3), Fixed(rms->crossKm, 3), Fixed(rms->radialKm, 3)};
+        // The same bound every age sentence of the program states.
+        const double time = predict::AgeTimeUncertaintyS(age, StationSpeed(options));
+        cells = {Fixed(age, 3), Fixed(time, 2), Fixed(rms->alongKm, 3), Fixed(rms->crossKm, 3),
+                 Fixed(rms->radialKm, 3)};
+    }
+    if (options.json) {
+        // Past the model the numbers are null and beyond_model says why.
+        platform::JsonWriter w;
+        w.BeginObject().Key("age_days").Number(cells[0]);
+        const char* names[4] = {"time_unc_s", "along_km", "cross_km", "radial_km"};
+        for (int i = 0; i < 4; ++i) {
+            w.Key(names[i]);
+            if (rms)
+                w.Number(cells[size_t(i) + 1]);
+            else
+                w.Null();
+        }
+        w.Key("beyond_model")
+            .Bool(!rms)
+            .Key("model_limit_days")
+            .Number(predict::kElementAgeLimitDays);
+        w.EndObject();
+        std::printf("%s\n", w.Text().c_str());
+        return 0;
     }
     if (options.csv) {
         std::printf("age_days,time_unc_s,along_km,cross_km,radial_km\n%s\n",
@@ -70,10 +93,10 @@ int RunUncertainty(const cli::GlobalOptions& options, const std::vector<std::str
     return 0;
 }
 
-const cli::RegisterCommand reg(
-    "uncertainty",
-    "uncertainty --age DAYS   element-age error model: event time (2 RMS along-track over the "
-    "station's speed) and the RMS position errors",
-    &RunUncertainty);
+const cli::RegisterCommand
+    reg("uncertainty",
+        "uncertainty --age DAYS   element-age error model: event time (2 RMS along-track over the "
+        "station's speed) and the RMS position errors (also --csv, --json)",
+        &RunUncertainty);
 
 } // namespace

@@ -675,6 +675,8 @@ void TMainForm::FillGrid(const lists::Grid& grid)
         for (int c = 0; c <= kLast; ++c) {
             auto* item = new QTableWidgetItem(Q(grid[r][size_t(c)]));
             if (r == 0) {
+                if (c == int(lists::kFlagColumn) && lists::IsExpired(grid))
+                    item->setForeground(QColor(0xff, 0, 0));
                 StringGrid1->setHorizontalHeaderItem(c, item);
             } else {
                 item->setToolTip(tip);

@@ -292,4 +292,8 @@ private:
     std::unique_ptr<WorkerReceiverGuard> receiver_;
 };
 
+// The status line about the element set's age (past a few days): the model's bound at that
+// age and what to do, or that the set has expired.
+std::string ElementAgeStatus(double ageDays, double speedKmPerS);
+
 } // namespace ui
