@@ -130,8 +130,11 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
 
     const tracking::TrackingState& ts = state.tracking;
     if (nearby) {
-        out.details.push_back({"最近中心点经纬度:" + platform::FloatToText(nearbyRow->longitudeDeg) +
-                               "," + platform::FloatToText(nearbyRow->latitudeDeg)});
+        // Six decimals, a tenth of a metre: as the lists' CSV gives the point.
+        char place[64];
+        std::snprintf(place, sizeof place, "%.6f,%.6f", nearbyRow->longitudeDeg,
+                      nearbyRow->latitudeDeg);
+        out.details.push_back({std::string("最近中心点经纬度:") + place});
         // One line, as the list's last column: a third would run into the chart's "北".
         AddLine(out.details, predict::ChaserText(*nearbyRow));
         if (nearbyRow->groundDistanceKm > kTooFarKm)

@@ -92,7 +92,7 @@ TEST(ForecastTexts, NearbyRowTooFarOnlyBeyondOneHundredKilometres)
         const charts::ForecastTexts t = charts::ComposeForecastTexts(p.state, 0, false);
         EXPECT_EQ(t.title, "中国空间站附近凌月模拟2026-09-21");
         ASSERT_EQ(t.details.size(), tooFar ? 2u : 1u) << km;
-        EXPECT_EQ(t.details[0].text, "最近中心点经纬度:121.25,29.5");
+        EXPECT_EQ(t.details[0].text, "最近中心点经纬度:121.250000,29.500000");
         EXPECT_EQ(t.mapLink, "点此查看凌月路径地图");
     }
     // Drawing the nearby row shows the path-map line; a pass picture clears it again.
