@@ -423,7 +423,10 @@ void TMainForm::HandleMessage(int message, long long wParam)
 void TMainForm::RecomputeMessage()
 {
     Button11Click();
+    // The list made after a start or an update leaves the status line to what that said.
+    recomputing_ = true;
     Button6Click();
+    recomputing_ = false;
     Timer1->start();
     if (noticeFetchResult != 1) StartNoticeFetch();
 }

@@ -271,6 +271,7 @@ private:
 
     MainFormEnvironment env_;
     bool staleNoticeShown_ = false;
+    bool recomputing_ = false; // a list searched after a start or an update
     bool exitRequested_ = false;
     int exitCode_ = 0;
     bool firstActivation_ = true;

@@ -923,3 +923,21 @@ TEST(AgeTexts, EveryOneStatesTheModelsNumber)
               std::string::npos)
         << tip;
 }
+
+// A list asked for with an expired set: every row marked, none recommended, the header's
+// "已过期" in red and the status line saying what to do.
+TEST_F(MainFormTest, ListOfAnExpiredSetSaysSo)
+{
+    StartShown();
+    EXPECT_NE(form->GridText(0, 5), "已过期");
+    clock = orbit::DateTime(2026, 10, 18, 12, 0, 0);
+    form->SpeedButton3->click(); // 过境
+    ASSERT_GE(Rows(), 1);
+    EXPECT_EQ(form->GridText(0, 5), "已过期");
+    EXPECT_EQ(form->StringGrid1->horizontalHeaderItem(5)->foreground().color(), QColor(255, 0, 0));
+    for (int r = 1; r <= Rows(); ++r) EXPECT_EQ(form->GridText(r, 5), "误差很大") << r;
+    const double age = (clock - form->state.tle->Epoch()).TotalDays();
+    EXPECT_EQ(Status(), ui::ElementAgeStatus(age, predict::kUnknown));
+    EXPECT_EQ(Status().rfind("轨道参数已30天,已过期,", 0), 0u) << Status();
+    EXPECT_NE(form->Label12->styleSheet().toStdString().find("#ff0000"), std::string::npos);
+}
