@@ -108,7 +108,8 @@ std::vector<platform::CalendarEvent> PassEvents(const CalendarHead& head,
         e.description = "升起 " + Local(r.rise, head.zone) + "\n最高 " + Local(r.peak, head.zone) +
                         " 仰角 " + Number(r.peakElevation * kDegrees, 1) + "° 距离 " +
                         Number(r.peakRangeKm, 0) + " 千米\n落下 " + Local(r.set, head.zone) +
-                        "\n观测点 " + head.site + Line(predict::PassDirectionText(r));
+                        "\n观测点 " + head.site + Line(predict::PassDirectionText(r)) +
+                        Line(predict::PassAgeText(r));
         e.location = head.site;
         events.push_back(e);
     }
