@@ -1,6 +1,7 @@
 #include "charts/ForecastPicture.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "astro/Ephemeris.h"
 #include "buildconfig.h"
@@ -24,19 +25,6 @@ constexpr double kDegPerRad = orbit::kDegreesPerRadian;
 constexpr double kSunriseDepressionDays = 0.0023138888888888888;
 constexpr double kTooFarKm = 100;
 
-std::string Ms3(double value)
-{
-    return TimeWithMilliseconds(value);
-}
-
-// Seconds and milliseconds of a duration; whole minutes and hours are not counted.
-std::string ShortDuration(double days)
-{
-    int y, mo, d, h, mi, s, ms;
-    platform::DecodeDateTime(days, y, mo, d, h, mi, s, ms);
-    return platform::FloatToText((s * 1000 + ms) / 1000.0);
-}
-
 // A line only when there is something to say (numbers not computed give no text).
 void AddLine(std::vector<PictureLine>& lines, const std::string& text)
 {
@@ -52,11 +40,12 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::PassEvent& r, b
         lines.push_back({"过境时间:" + platform::DateTimeToText(state.Local(r.rise)) + "-" +
                          platform::DateTimeToText(state.Local(r.set)) + " 不可见"});
         AddLine(lines, predict::PassDirectionText(r));
+        AddLine(lines, predict::PassAgeText(r));
         return;
     }
     const double m =
-        std::trunc(tracking::ApparentMagnitude(ts.standardMagnitude, r.peakRangeKm) * 100) * 0.01;
-    const long long E = (long long)std::trunc(r.peakElevation * kDegPerRad);
+        std::round(tracking::ApparentMagnitude(ts.standardMagnitude, r.peakRangeKm) * 100) * 0.01;
+    const long long E = predict::WholeDegrees(r.peakElevation);
     const double start = state.Local(r.shownStart);
     std::string peak = "最高仰角:" + PictureTimeText(state.Local(r.peak) - day) +
                        " 高度:" + platform::IntToText(E) + "° 亮度:" + platform::FloatToText(m) +
@@ -70,6 +59,7 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::PassEvent& r, b
              PictureTimeText(state.Local(r.shownEnd) - day),
          kBlack, peak});
     AddLine(lines, predict::PassDirectionText(r));
+    AddLine(lines, predict::PassAgeText(r));
     if (!r.visible) return;
     // The Sun as the chart last placed it.
     const Body& sun = state.sky.bodies[0];
@@ -77,7 +67,7 @@ void PassDetails(std::vector<PictureLine>& lines, const predict::PassEvent& r, b
     const double h = double(astro::HorizontalFromEquatorial(
                                 theta, ts.siteLatitude, {sun.rightAscension, sun.declination, 1})
                                 .angle2);
-    const long long H = (long long)std::trunc(h * kDegPerRad + 0.5);
+    const long long H = std::lround(h * kDegPerRad);
     const double t = start - day;
     if (t < 0.5)
         lines.push_back(
@@ -101,10 +91,14 @@ std::string PictureTimeText(double value)
     return platform::DateTimeToText(value);
 }
 
-std::string TransitTimeLine(bool solar, double start, double end)
+std::string TransitTimeLine(bool solar, const orbit::DateTime& start, const orbit::DateTime& end,
+                            const orbit::Zone& zone)
 {
-    return std::string(solar ? "凌日时间:" : "凌月时间:") + Ms3(start) + "-" + Ms3(end) +
-           " 总时长:" + ShortDuration(end - start) + "秒";
+    const double seconds = (predict::Rounded(end, 2) - predict::Rounded(start, 2)).TotalSeconds();
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.2f", seconds);
+    return std::string(solar ? "凌日时间:" : "凌月时间:") + predict::ClockText(start, zone, 2) +
+           "-" + predict::ClockText(end, zone, 2) + " 总时长:" + duration + "秒";
 }
 
 ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool visibleFlag)
@@ -136,8 +130,11 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
 
     const tracking::TrackingState& ts = state.tracking;
     if (nearby) {
-        out.details.push_back({"最近中心点经纬度:" + platform::FloatToText(nearbyRow->longitudeDeg) +
-                               "," + platform::FloatToText(nearbyRow->latitudeDeg)});
+        // Six decimals, a tenth of a metre: as the lists' CSV gives the point.
+        char place[64];
+        std::snprintf(place, sizeof place, "%.6f,%.6f", nearbyRow->longitudeDeg,
+                      nearbyRow->latitudeDeg);
+        out.details.push_back({std::string("最近中心点经纬度:") + place});
         // One line, as the list's last column: a third would run into the chart's "北".
         AddLine(out.details, predict::ChaserText(*nearbyRow));
         if (nearbyRow->groundDistanceKm > kTooFarKm)
@@ -146,9 +143,10 @@ ForecastTexts ComposeForecastTexts(const ChartState& state, int rowIndex, bool v
         PassDetails(out.details, *passRow, visibleFlag, day, state);
     } else {
         const bool solar = state.viewMode == kSolarReplay;
-        out.details.push_back({"观测点位置:" + ts.siteCity + " 位置需要精确到100米"});
-        out.details.push_back({TransitTimeLine(solar, state.Local(transitRow->start),
-                                               state.Local(transitRow->end))});
+        out.details.push_back(
+            {"观测点位置:" + ts.siteCity + " " + predict::SitePrecisionText(transitRow->chaser)});
+        out.details.push_back(
+            {TransitTimeLine(solar, transitRow->start, transitRow->end, ts.zone)});
         AddLine(out.details, predict::UncertaintyText(transitRow->chaser));
         AddLine(out.details, predict::SiteOffsetText(*transitRow));
         if (!solar && !transitRow->night) out.details.push_back({"发生在白天,拍摄难度大"});

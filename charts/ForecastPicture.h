@@ -36,8 +36,10 @@ struct ForecastTexts {
 // Empty title: nothing to write (no row, or an unknown mode). Not for real time.
 ForecastTexts ComposeForecastTexts(const ChartState& state, int row, bool visibleFlag);
 
-// "凌日时间:7:28:26.045-7:28:26.645 总时长:0.6秒" (lunar: "凌月时间:").
-std::string TransitTimeLine(bool solar, double start, double end);
+// "凌日时间:7:28:26.05-7:28:26.65 总时长:0.60秒" (lunar: "凌月时间:"): local times to the
+// hundredth as the lists give them.
+std::string TransitTimeLine(bool solar, const orbit::DateTime& start, const orbit::DateTime& end,
+                            const orbit::Zone& zone);
 
 // Texts for the row (or the title band in real time). visibleFlag: the row's flag for
 // passes, 1 for transits. Sets state.pictureTitle and state.mapPageLinkShown.

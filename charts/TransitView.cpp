@@ -1,5 +1,7 @@
 #include "charts/TransitView.h"
 
+#include "predict/ChaserFields.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -267,13 +269,12 @@ void DrawStationMarker(platform::Canvas& canvas, double t, int cx, int cy, int R
         if (!row) return;
         MarkerLines lines(canvas, cx + R, cy - R);
         lines.Line(TimeWithMilliseconds(t));
-        lines.Line("距离:" + platform::IntToText((long long)p->look.range) + "km");
+        lines.Line("距离:" + platform::IntToText(std::llround(p->look.range)) + "km");
         lines.Line("视大小:" +
                    platform::IntToText(
-                       (long long)(kArcsecPerRadian * state.tracking.targetSize / p->look.range)) +
+                       std::llround(kArcsecPerRadian * state.tracking.targetSize / p->look.range)) +
                    "''");
-        lines.Line("高度:" + platform::IntToText((long long)(p->look.elevation * kDegPerRad)) +
-                   "°");
+        lines.Line("高度:" + platform::IntToText(predict::WholeDegrees(p->look.elevation)) + "°");
         return;
     }
     std::optional<ViewPosition> p = ChartPosition(state, utc, cx, cy, R, state.NearbyRow(rowIndex));
@@ -284,13 +285,13 @@ void DrawStationMarker(platform::Canvas& canvas, double t, int cx, int cy, int R
     if (!row) return;
     MarkerLines lines(canvas, cx + R, cy - R);
     lines.Line(platform::DateTimeToText(t));
-    lines.Line("距离:" + platform::IntToText((long long)p->look.range) + "km");
+    lines.Line("距离:" + platform::IntToText(std::llround(p->look.range)) + "km");
     if (const predict::PassEvent* pass = state.PassRow(rowIndex); pass && pass->visible) {
         const double m =
             tracking::ApparentMagnitude(state.tracking.standardMagnitude, p->look.range);
-        lines.Line("估计星等:" + platform::FloatToText(std::trunc(m * 10) * 0.1));
+        lines.Line("估计星等:" + platform::FloatToText(std::round(m * 10) * 0.1));
     }
-    lines.Line("高度:" + platform::IntToText((long long)(p->look.elevation * kDegPerRad)) + "°");
+    lines.Line("高度:" + platform::IntToText(predict::WholeDegrees(p->look.elevation)) + "°");
 }
 
 void DrawMoonDisc(platform::Canvas& canvas, int width, int height, double t, int s,

@@ -48,13 +48,25 @@ Table PassTable(const predict::SearchContext& c, const orbit::Zone& zone,
 {
     using K = FieldKind;
     Table t;
-    t.fields = {{"rise", K::Time},       {"start", K::Time},           {"set", K::Time},
-                {"end", K::Time},        {"vis_start", K::Time},       {"vis_end", K::Time},
-                {"peak", K::Time},       {"peak_elev_deg", K::Number}, {"range_km", K::Number},
-                {"visible", K::Flag},    {"culm_utc", K::Time},        {"culm_elev_deg", K::Number},
-                {"magnitude", K::Number},    {"rise_az_deg", K::Number},   {"culm_az_deg", K::Number},
-                {"set_az_deg", K::Number},   {"vis_start_az_deg", K::Number},
-                {"vis_end_az_deg", K::Number}};
+    t.fields = {{"rise", K::Time},
+                {"start", K::Time},
+                {"set", K::Time},
+                {"end", K::Time},
+                {"vis_start", K::Time},
+                {"vis_end", K::Time},
+                {"peak", K::Time},
+                {"peak_elev_deg", K::Number},
+                {"range_km", K::Number},
+                {"visible", K::Flag},
+                {"culm_utc", K::Time},
+                {"culm_elev_deg", K::Number},
+                {"magnitude", K::Number},
+                {"rise_az_deg", K::Number},
+                {"culm_az_deg", K::Number},
+                {"set_az_deg", K::Number},
+                {"vis_start_az_deg", K::Number},
+                {"vis_end_az_deg", K::Number},
+                {"time_unc_s", K::Number}};
     for (const predict::PassEvent& r : list) {
         // culm_utc keeps its name and its UTC reading.
         t.rows.push_back(
@@ -66,7 +78,9 @@ Table PassTable(const predict::SearchContext& c, const orbit::Zone& zone,
              Fixed(tracking::ApparentMagnitude(c.standardMagnitude, r.peakRangeKm), 2),
              Known(r.riseAzimuthDeg, 3), Known(r.culminationAzimuthDeg, 3),
              Known(r.setAzimuthDeg, 3), Known(r.visibleStartAzimuthDeg, 3),
-             Known(r.visibleEndAzimuthDeg, 3)});
+             Known(r.visibleEndAzimuthDeg, 3),
+             // The element-age bound at the peak, empty past the model, as for transits.
+             Known(r.timeUncertaintyS, 2)});
     }
     return t;
 }

@@ -70,6 +70,13 @@ int RowOffset(const Table& table, const std::vector<Cell>& row)
 
 } // namespace
 
+void RefuseTableOptions(const GlobalOptions& options, const char* command)
+{
+    if (options.csv || options.json)
+        throw UsageError(std::string(command) + " writes a file and prints no table: " +
+                         (options.json ? "--json" : "--csv") + " has no meaning here");
+}
+
 void PrintCsv(const Table& table)
 {
     std::vector<std::string> header;

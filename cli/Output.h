@@ -50,6 +50,8 @@ Query QueryOf(const char* command, const tracking::TrackingState& state,
 // The table as CSV or JSON, as the options ask.
 struct GlobalOptions;
 void PrintTable(const GlobalOptions& options, const Table& table, const Query& query);
+// UsageError for --csv or --json on a command that writes a file rather than printing data.
+void RefuseTableOptions(const GlobalOptions& options, const char* command);
 
 // "+08:00", "-03:30".
 std::string OffsetIso(int minutes);

@@ -7,6 +7,8 @@
 #include "platform/DateValue.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
+#include "predict/TransitStrip.h"
 #include "tracking/LocalTime.h"
 #include "tracking/Settings.h"
 #include "tracking/Startup.h"
@@ -34,7 +36,7 @@ void ApplySiteOptions(const GlobalOptions& options, tracking::TrackingState& sta
 
 } // namespace
 
-void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state)
+void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& state, bool warnAtStart)
 {
     state.appFolder = DataDir(options);
     state.shareFolder = ShareDir(options);
@@ -67,7 +69,7 @@ void PrepareTracking(const GlobalOptions& options, tracking::TrackingState& stat
     } catch (const std::exception& e) {
         throw UsageError(std::string("element set rejected: ") + e.what());
     }
-    WarnIfStale(options, state);
+    if (warnAtStart) WarnIfStale(options, state);
 }
 
 void PrepareSite(const GlobalOptions& options, tracking::TrackingState& state, bool checkSite)
@@ -91,20 +93,42 @@ void PrepareSite(const GlobalOptions& options, tracking::TrackingState& state, b
 
 void WarnIfStale(const GlobalOptions& options, const tracking::TrackingState& state)
 {
-    if (!state.tle) return;
     orbit::DateTime start;
     try {
         start = StartTime(options, state);
     } catch (const UsageError&) {
         return; // the command itself reports the bad --start
     }
+    WarnIfStale(state, start, "the start");
+}
+
+std::string AgeWarning(double ageDays, double speedKmPerS, const std::string& epochUtc,
+                       const char* at)
+{
+    if (!(std::fabs(ageDays) > kStaleDays)) return "";
+    const std::string head = "the elements (epoch " + epochUtc + " UTC) are " +
+                             predict::AmountText(std::fabs(ageDays)) + " days " +
+                             (ageDays < 0 ? "younger" : "older") + " than " + at + ": ";
+    const double s = predict::AgeTimeUncertaintyS(ageDays, speedKmPerS);
+    if (std::isfinite(s))
+        return head + "event times +-" + predict::AmountText(s) +
+               " s (about 95%, as uncertainty --age gives it); run update";
+    if (predict::Expired(ageDays))
+        return head + "the set has expired, times may be off by minutes; run update";
+    return head + "past the error model's " + predict::LimitText(predict::kElementAgeLimitDays) +
+           " days, times may be off by minutes; run update";
+}
+
+void WarnIfStale(const tracking::TrackingState& state, const orbit::DateTime& at,
+                 const char* atText)
+{
+    if (!state.tle) return;
     const orbit::DateTime epoch = state.tle->Epoch();
-    const double ageDays = double(start.Ticks() - epoch.Ticks()) / double(orbit::TicksPerDay);
-    if (ageDays > kStaleDays)
-        std::fprintf(stderr,
-                     "tiaoqiong-cli: warning: the elements (epoch %s UTC) are %.0f days older "
-                     "than the start; times drift by seconds after a few days (run update)\n",
-                     netservice::EpochText(epoch).c_str(), std::floor(ageDays));
+    const double ageDays = (at - epoch).TotalDays();
+    double speed = predict::kUnknown;
+    if (state.sgp4) speed = predict::StationSpeedKmPerS(*state.sgp4, epoch);
+    const std::string text = AgeWarning(ageDays, speed, netservice::EpochText(epoch), atText);
+    if (!text.empty()) std::fprintf(stderr, "tiaoqiong-cli: warning: %s\n", text.c_str());
 }
 
 bool LoadsAsTarget(const std::vector<std::string>& list, int k)

@@ -1,4 +1,5 @@
 // ics passes|sun|moon|nearby-sun|nearby-moon --out FILE.ics: the list as calendar events.
+#include "cli/Output.h"
 #include "cli/Tracking.h"
 #include "lists/CalendarEvents.h"
 #include "platform/Files.h"
@@ -15,6 +16,7 @@ namespace {
 
 int RunIcs(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
 {
+    cli::RefuseTableOptions(options, "ics");
     std::vector<std::string> args = argsIn;
     const auto out = cli::TakeOption(args, "--out");
     if (args.size() != 1)

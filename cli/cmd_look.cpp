@@ -9,8 +9,11 @@
 #include "orbit/Tle.h"
 #include "platform/DateValue.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
+#include "predict/TransitStrip.h"
 #include "tracking/LocalTime.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -18,6 +21,13 @@
 #include <vector>
 
 namespace {
+
+std::string Fixed(double v, int decimals)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
 
 int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& args)
 {
@@ -31,20 +41,24 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
     // Site, zone and elements as every other command takes them: the options over set.dat,
     // kjz.dat and the system zone.
     tracking::TrackingState tracked;
-    cli::PrepareTracking(options, tracked);
+    cli::PrepareTracking(options, tracked, false);
     const orbit::DateTime utc = tracking::LocalToUtc(*local, tracked.zone);
+    // The element age that matters is the one at the instant looked at.
+    cli::WarnIfStale(tracked, utc, "the time looked at");
     // Propagator failures (a decayed set, say) reach main, which reports them with exit 1.
     const auto state = tracked.sgp4->FindPosition(utc);
     const auto look = tracked.observer->GetLookAngle(state);
     const auto under = orbit::InertialToGeodetic(state);
 
-    const std::string values[7] = {cli::Full(orbit::RadiansToDegrees(look.azimuth)),
-                                   cli::Full(orbit::RadiansToDegrees(look.elevation)),
-                                   cli::Full(look.range),
-                                   cli::Full(look.rangeRate),
-                                   cli::Full(orbit::RadiansToDegrees(under.latitude)),
-                                   cli::Full(orbit::RadiansToDegrees(under.longitude)),
-                                   cli::Full(under.altitude)};
+    // Rounded as the lists' CSV gives such numbers: a thousandth of a degree, metres, a
+    // tenth of a metre per second; the point below to a tenth of a metre.
+    const std::string values[7] = {Fixed(orbit::RadiansToDegrees(look.azimuth), 3),
+                                   Fixed(orbit::RadiansToDegrees(look.elevation), 3),
+                                   Fixed(look.range, 3),
+                                   Fixed(look.rangeRate, 4),
+                                   Fixed(orbit::RadiansToDegrees(under.latitude), 6),
+                                   Fixed(orbit::RadiansToDegrees(under.longitude), 6),
+                                   Fixed(under.altitude, 3)};
     if (options.csv || options.json) {
         using K = cli::FieldKind;
         cli::Table t;
@@ -64,6 +78,14 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
     std::printf("latitude     %s deg\n", values[4].c_str());
     std::printf("longitude    %s deg\n", values[5].c_str());
     std::printf("height       %s km\n", values[6].c_str());
+    if (tracked.tle) {
+        const double age = (utc - tracked.tle->Epoch()).TotalDays();
+        const double bound = predict::AgeTimeUncertaintyS(
+            age, predict::StationSpeedKmPerS(*tracked.sgp4, tracked.tle->Epoch()));
+        std::printf("elements     %s days old, %s\n", Fixed(age, 3).c_str(),
+                    std::isfinite(bound) ? ("time +-" + predict::AmountText(bound) + " s").c_str()
+                                         : "past the error model");
+    }
     return 0;
 }
 

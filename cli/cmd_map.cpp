@@ -1,6 +1,7 @@
 // map TIME --out FILE: the world map at a local time, as the live view shows it.
 #include "charts/EarthMap.h"
 #include "charts/WorldMap.h"
+#include "cli/Output.h"
 #include "cli/Tracking.h"
 #include "platform/Files.h"
 #include "platform/Jpeg.h"
@@ -12,6 +13,7 @@ namespace {
 
 int RunMap(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
 {
+    cli::RefuseTableOptions(options, "map");
     std::vector<std::string> args = argsIn;
     const auto out = cli::TakeOption(args, "--out");
     if (!out) throw cli::UsageError("map needs --out FILE");

@@ -1,6 +1,7 @@
 // map-page sun|moon --row N --out FILE: the transit-path map page of crossing N (from 1) of
 // the nearby list; map-page sun|moon --overview --out FILE: the page of every traced point.
 #include "buildconfig.h"
+#include "cli/Output.h"
 #include "cli/Tracking.h"
 #include "mappages/MapSettings.h"
 #include "mappages/TransitMap.h"
@@ -35,6 +36,7 @@ int Report(mappages::PageResult result, const std::string& out, const char* noth
 
 int RunMapPage(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
 {
+    cli::RefuseTableOptions(options, "mappage");
     std::vector<std::string> args = argsIn;
     const std::optional<std::string> out = cli::TakeOption(args, "--out");
     const std::optional<std::string> rowText = cli::TakeOption(args, "--row");

@@ -2,6 +2,7 @@
 // blocks and print what the window would do with them. Writes nothing.
 #include "buildconfig.h"
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "netservice/UpgradeNotice.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -17,6 +18,7 @@ namespace {
 
 int RunNotice(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
 {
+    cli::RefuseTableOptions(options, "notice");
     std::vector<std::string> args = argsIn;
     const auto hostOption = cli::TakeOption(args, "--host");
     const auto portText = cli::TakeOption(args, "--port");

@@ -3,6 +3,7 @@
 #include "charts/ChartState.h"
 #include "charts/ForecastPicture.h"
 #include "charts/StarData.h"
+#include "cli/Output.h"
 #include "cli/Tracking.h"
 #include "netservice/ElementSets.h"
 #include "platform/DateValue.h"
@@ -42,6 +43,7 @@ double ParseTime(const std::string& text, const char* what)
 
 int RunPicture(const cli::GlobalOptions& options, const std::vector<std::string>& argsIn)
 {
+    cli::RefuseTableOptions(options, "picture");
     std::vector<std::string> args = argsIn;
     const auto out = cli::TakeOption(args, "--out");
     const auto listText = cli::TakeOption(args, "--list");

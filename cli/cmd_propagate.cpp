@@ -3,6 +3,7 @@
 #include "cli/Context.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
+#include "platform/Json.h"
 
 #include <cstdio>
 #include <exception>
@@ -33,6 +34,10 @@ int RunPropagate(const cli::GlobalOptions& options, const std::vector<std::strin
     auto sgp4 = BuildPropagator(options);
 
     if (options.csv) std::printf("minutes,x_km,y_km,z_km,vx_km_s,vy_km_s,vz_km_s,error\n");
+    // JSON: one object per requested time, in order; a time without a state has null
+    // numbers and its error.
+    platform::JsonWriter json;
+    if (options.json) json.BeginObject().Key("frame").String("TEME").Key("rows").BeginArray();
     bool allGood = true;
     for (double m : minutes) {
         std::string cells[6];
@@ -46,7 +51,24 @@ int RunPropagate(const cli::GlobalOptions& options, const std::vector<std::strin
             error = e.what();
             allGood = false;
         }
-        if (options.csv) {
+        if (options.json) {
+            static const char* const kNames[6] = {"x_km",    "y_km",    "z_km",
+                                                  "vx_km_s", "vy_km_s", "vz_km_s"};
+            json.BeginObject().Key("minutes").Number(cli::Full(m));
+            for (int i = 0; i < 6; ++i) {
+                json.Key(kNames[i]);
+                if (error.empty())
+                    json.Number(cells[i]);
+                else
+                    json.Null();
+            }
+            json.Key("error");
+            if (error.empty())
+                json.Null();
+            else
+                json.String(error);
+            json.EndObject();
+        } else if (options.csv) {
             std::printf("%s,%s,%s,%s,%s,%s,%s,%s\n", cli::Full(m).c_str(), cells[0].c_str(),
                         cells[1].c_str(), cells[2].c_str(), cells[3].c_str(), cells[4].c_str(),
                         cells[5].c_str(), error.c_str());
@@ -58,13 +80,14 @@ int RunPropagate(const cli::GlobalOptions& options, const std::vector<std::strin
             std::printf("%s min  %s\n", cli::Full(m).c_str(), error.c_str());
         }
     }
+    if (options.json) std::printf("%s\n", json.EndArray().EndObject().Text().c_str());
     // Every requested row is printed; the exit code still tells a script that some failed.
     return allGood ? 0 : 1;
 }
 
 const cli::RegisterCommand reg("propagate",
                                "propagate MIN[,MIN...]   TEME state at minutes since epoch "
-                               "(exit 1 when a time has no state)",
+                               "(exit 1 when a time has no state; also --csv, --json)",
                                &RunPropagate);
 
 } // namespace

@@ -36,15 +36,7 @@ int RunTransits(const cli::GlobalOptions& options, const std::vector<std::string
     predict::TransitList list = predict::TransitSearch(c, body, start, predict::kSearchDays);
     predict::AddChaserNumbers(c, list);
     if (!options.csv && !options.json) {
-        // The window's list with whole seconds, here to the hundredth the search gives.
-        lists::Grid grid = lists::TransitListCells(c, state.zone, body, list);
-        for (size_t i = 0; i < list.size() && i + 1 < grid.size(); ++i) {
-            const predict::TransitEvent& r = list[i];
-            grid[i + 1][1] = lists::ClockHundredths(r.middle, state.zone) + "(" +
-                             lists::ClockHundredths(r.start, state.zone) + "-" +
-                             lists::ClockHundredths(r.end, state.zone) + ")";
-        }
-        cli::PrintGrid(grid);
+        cli::PrintGrid(lists::TransitListCells(c, state.zone, body, list, false));
         return 0;
     }
     cli::PrintTable(options, cli::TransitTable(c, state.zone, body, list),
@@ -108,7 +100,7 @@ int RunNearby(const cli::GlobalOptions& options, const std::vector<std::string>&
         predict::NearbyTransits(c, body, start, predict::kSearchDays, radius, line, progress);
     predict::AddChaserNumbers(c, list);
     if (!options.csv && !options.json) {
-        cli::PrintGrid(lists::NearbyListCells(c, state.zone, body, list));
+        cli::PrintGrid(lists::NearbyListCells(c, state.zone, body, list, false));
         return 0;
     }
     cli::PrintTable(options, cli::NearbyTable(state.zone, body, list),

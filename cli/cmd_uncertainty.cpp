@@ -4,6 +4,8 @@
 #include "cli/Tracking.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
+#include "platform/Json.h"
+#include "predict/ChaserFields.h"
 #include "predict/ElementAge.h"
 
 #include <cmath>
@@ -49,11 +51,31 @@ int RunUncertainty(const cli::GlobalOptions& options, const std::vector<std::str
     const auto rms = predict::ElementErrorAt(age);
     std::vector<std::string> cells{Fixed(age, 3), kTooOld, kTooOld, kTooOld, kTooOld};
     if (rms) {
-        const double speed = StationSpeed(options);
+        // The same bound every age sentence of the program states.
+        const double time = predict::AgeTimeUncertaintyS(age, StationSpeed(options));
         const double k = predict::kUncertaintySigmas;
-        cells = {Fixed(age, 3), Fixed(predict::AlongTrackTimeUncertaintyS(*rms, speed), 2),
-                 Fixed(k * rms->alongKm, 3), Fixed(k * rms->crossKm, 3),
-                 Fixed(k * rms->radialKm, 3)};
+        cells = {Fixed(age, 3), Fixed(time, 2), Fixed(k * rms->alongKm, 3),
+                 Fixed(k * rms->crossKm, 3), Fixed(k * rms->radialKm, 3)};
+    }
+    if (options.json) {
+        // Past the model the numbers are null and beyond_model says why.
+        platform::JsonWriter w;
+        w.BeginObject().Key("age_days").Number(cells[0]);
+        const char* names[4] = {"time_unc_s", "along_unc_km", "cross_unc_km", "radial_unc_km"};
+        for (int i = 0; i < 4; ++i) {
+            w.Key(names[i]);
+            if (rms)
+                w.Number(cells[size_t(i) + 1]);
+            else
+                w.Null();
+        }
+        w.Key("beyond_model")
+            .Bool(!rms)
+            .Key("model_limit_days")
+            .Number(predict::kElementAgeLimitDays);
+        w.EndObject();
+        std::printf("%s\n", w.Text().c_str());
+        return 0;
     }
     if (options.csv) {
         std::printf("age_days,time_unc_s,along_unc_km,cross_unc_km,radial_unc_km\n%s\n",
@@ -77,7 +99,7 @@ const cli::RegisterCommand
         "uncertainty --age DAYS   element-age bounds (about 95%, calibrated on held-out element "
         "sets): event time (along-track bound over the station's speed) and position along, "
         "across, radial; the program's own Sun and Moon add about 0.005 s and 0.1 km "
-        "(README: How sure, how wide)",
+        "(README: How sure, how wide); also --csv, --json",
         &RunUncertainty);
 
 } // namespace

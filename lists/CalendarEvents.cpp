@@ -102,12 +102,14 @@ std::vector<platform::CalendarEvent> PassEvents(const CalendarHead& head,
         e.uid = Uid("pass", head.catalogueNumber, r.culmination);
         e.start = CalendarTime(from);
         e.end = CalendarTime(to, true);
-        e.summary = head.targetName + " 过境 " + Number(std::floor(r.peakElevation * kDegrees), 0) +
-                    "° " + Number(magnitude, 1) + "等" + (r.visible ? "" : " 不可见");
+        e.summary = head.targetName + " 过境 " +
+                    std::to_string(predict::WholeDegrees(r.peakElevation)) + "° " +
+                    Number(magnitude, 1) + "等" + (r.visible ? "" : " 不可见");
         e.description = "升起 " + Local(r.rise, head.zone) + "\n最高 " + Local(r.peak, head.zone) +
                         " 仰角 " + Number(r.peakElevation * kDegrees, 1) + "° 距离 " +
                         Number(r.peakRangeKm, 0) + " 千米\n落下 " + Local(r.set, head.zone) +
-                        "\n观测点 " + head.site + Line(predict::PassDirectionText(r));
+                        "\n观测点 " + head.site + Line(predict::PassDirectionText(r)) +
+                        Line(predict::PassAgeText(r));
         e.location = head.site;
         events.push_back(e);
     }
@@ -127,11 +129,11 @@ TransitEvents(const CalendarHead& head, predict::TransitBody body, const predict
         if (e.end == e.start)
             e.end = CalendarTime(r.start + orbit::Duration(orbit::TicksPerSecond));
         e.summary = head.targetName + (sun ? " 凌日 " : " 凌月 ") +
-                    Number(std::floor(r.endElevation * kDegrees), 0) + "° " +
+                    std::to_string(predict::WholeDegrees(r.endElevation)) + "° " +
                     Number((r.end - r.start).TotalSeconds(), 2) + "秒";
-        e.description = "开始 " + ClockHundredths(r.start, head.zone) + "\n中间 " +
-                        ClockHundredths(r.middle, head.zone) + "\n结束 " +
-                        ClockHundredths(r.end, head.zone) + " (UTC" +
+        e.description = "开始 " + predict::ClockText(r.start, head.zone, 2) + "\n中间 " +
+                        predict::ClockText(r.middle, head.zone, 2) + "\n结束 " +
+                        predict::ClockText(r.end, head.zone, 2) + " (UTC" +
                         Offset(head.zone.OffsetAt(r.middle)) + ")\n观测点 " + head.site +
                         Line(predict::ChaserText(r));
         e.location = head.site;

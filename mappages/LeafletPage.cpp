@@ -453,14 +453,12 @@ std::vector<std::string> LeafletPageLines(const LeafletPage& page)
                               "严重将导致失明!!!<br>"
                               "4.出发前往拍摄点前请用 眺穹之空间站追踪软件(") +
                      address +
-                     CharRefs(") 刷新凌日预报<br>"
-                              "5.轨道参数没有及时更新等意外情况有可能会导致预报不准,"
+                     CharRefs(") 刷新凌日预报<br>5." + AgeNoticeText(page.bands) +
                               "只推荐距离近的凌日凌月。"
                               "软件里一些距离远的凌日凌月预报用于熟悉软件操作");
         } else {
             notice = CharRefs("1.出发前往拍摄点前请用 眺穹之空间站追踪软件(") + address +
-                     CharRefs(") 刷新预报<br>"
-                              "2.轨道参数没有及时更新等意外情况有可能会导致预报不准,"
+                     CharRefs(") 刷新预报<br>2." + AgeNoticeText(page.bands) +
                               "只推荐距离近的凌日凌月。"
                               "软件里一些距离远的凌日凌月预报用于熟悉软件操作");
         }

@@ -1,7 +1,10 @@
 #include "mappages/PageText.h"
 
+#include "mappages/TransitMap.h"
 #include "platform/Text.h"
+#include "predict/TransitStrip.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -57,6 +60,17 @@ std::string JsStringText(std::string_view text)
         }
     }
     return out;
+}
+
+std::string AgeNoticeText(const PathBands& bands)
+{
+    if (!std::isfinite(bands.ageDays)) return "轨道参数没有及时更新等意外情况有可能会导致预报不准,";
+    if (!std::isfinite(bands.timeUncertaintyS)) return predict::TooOldText(bands.ageDays) + ",";
+    std::string text = "轨道参数在此时已" + predict::AgeDaysText(bands.ageDays) + ",时刻误差约±" +
+                       predict::AmountText(bands.timeUncertaintyS) + "秒";
+    if (bands.uncertaintyHalfWidthKm > 0)
+        text += ",中心线误差约±" + predict::AmountText(bands.uncertaintyHalfWidthKm) + "公里";
+    return text + ",";
 }
 
 std::string Num(double v)

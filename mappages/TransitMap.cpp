@@ -88,7 +88,8 @@ std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine&
 }
 
 std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine, size_t first,
-                                           size_t end, double time, const PageSettings& settings)
+                                           size_t end, double time, const PageSettings& settings,
+                                           const PathBands& bands)
 {
     const MapSite& site = settings.site;
     const TransitKind kind = settings.kind;
@@ -184,12 +185,14 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
                           "4.出发前往拍摄点前请用 眺穹之空间站追踪软件(") +
                  addressJs +
                  CharRefs(") 刷新凌日预报<br>"
-                          "5.轨道参数没有及时更新等意外情况有可能会导致预报不准,"
+                          "5.") +
+                 CharRefs(AgeNoticeText(bands) +
                           "只推荐距离近的凌日凌月。软件里一些距离远的凌日凌月预报用于熟悉软件操作");
     } else {
         notice = CharRefs("1.出发前往拍摄点前请用 眺穹之空间站追踪软件(") + addressJs +
                  CharRefs(") 刷新预报<br>"
-                          "2.轨道参数没有及时更新等意外情况有可能会导致预报不准,"
+                          "2.") +
+                 CharRefs(AgeNoticeText(bands) +
                           "只推荐距离近的凌日凌月。软件里一些距离远的凌日凌月预报用于熟悉软件操作");
     }
     L.push_back("var lrtstext=\"" + notice + "\";");
@@ -482,7 +485,8 @@ PathBands BandsOf(const predict::ChaserBounds& numbers)
     const auto tenth = [](double km) {
         return std::isfinite(km) && km > 0 ? std::max(0.1, std::round(km * 10.0) / 10.0) : 0.0;
     };
-    return {tenth(0.5 * numbers.widthKm), tenth(numbers.lineUncertaintyKm)};
+    return {tenth(0.5 * numbers.widthKm), tenth(numbers.lineUncertaintyKm), numbers.ageDays,
+            numbers.timeUncertaintyS};
 }
 
 PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
@@ -494,7 +498,7 @@ PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
     if (!crossing) return PageResult::NothingWritten;
     const auto [first, end] = *crossing;
     if (!settings.crossingMapKey.empty())
-        return Save(path, CrossingPageLines(centreLine, first, end, time, settings));
+        return Save(path, CrossingPageLines(centreLine, first, end, time, settings, bands));
     LeafletPage page = LeafletBase(settings);
     page.title = CrossingTitle(settings.kind, time);
     page.bands = bands;

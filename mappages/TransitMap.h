@@ -45,6 +45,10 @@ struct TileSource {
 struct PathBands {
     double pathHalfWidthKm = 0;        // ground from which the transit is seen at all
     double uncertaintyHalfWidthKm = 0; // how far the line itself may lie off
+    // The element set's age at the crossing and the model's bound on its time, for the
+    // notice (unknown: the notice says it in general words).
+    double ageDays = predict::kUnknown;
+    double timeUncertaintyS = predict::kUnknown;
 };
 
 // A crossing's bands from its numbers: half the strip's width and the line's uncertainty,
@@ -95,7 +99,8 @@ std::optional<std::pair<size_t, size_t>> FindCrossing(const predict::CentreLine&
 // The provider pages' lines (without line ends), as the writers save them; the keys come
 // from the settings.
 std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine, size_t first,
-                                           size_t end, double time, const PageSettings& settings);
+                                           size_t end, double time, const PageSettings& settings,
+                                           const PathBands& bands = {});
 std::vector<std::string> OverviewPageLines(const predict::CentreLine& centreLine,
                                            double searchStart, const PageSettings& settings);
 

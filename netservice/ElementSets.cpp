@@ -564,13 +564,28 @@ int UpdateExitCode(const std::vector<TargetUpdate>& updates)
 }
 
 StatusText UpdateStatusText(const std::vector<TargetUpdate>& updates, bool saveFailed,
-                            int zoneMinutes)
+                            int zoneMinutes, const orbit::DateTime& nowUtc)
 {
     std::string updated, current, waiting, problems;
+    bool oldCurrent = false;
     for (const auto& t : updates) {
         switch (t.result) {
         case UpdateResult::Updated: updated += (updated.empty() ? "" : "、") + t.name; break;
-        case UpdateResult::Current: current += (current.empty() ? "" : "、") + t.name; break;
+        case UpdateResult::Current: {
+            // The source's newest set may itself be old: the age says how far to trust it.
+            std::string text = t.name;
+            if (t.oldEpochUtc && nowUtc.Ticks() != 0) {
+                const double days = (nowUtc - *t.oldEpochUtc).TotalDays();
+                char age[32];
+                std::snprintf(age, sizeof age, days < 9.95 ? "%.1f" : "%.0f", days);
+                text += "已是数据源最新的,但已" + std::string(age) + "天";
+                oldCurrent = oldCurrent || days > kOldCurrentDays;
+            } else {
+                text += "已是最新";
+            }
+            current += (current.empty() ? "" : ";") + text;
+            break;
+        }
         case UpdateResult::Waiting: {
             const orbit::DateTime local = t.waitUntilUtc.AddMinutes(double(zoneMinutes));
             char text[64];
@@ -595,12 +610,12 @@ StatusText UpdateStatusText(const std::vector<TargetUpdate>& updates, bool saveF
         text += part;
     };
     if (!updated.empty()) add("轨道参数已更新(" + updated + "),重新计算");
-    if (!current.empty()) add("已是最新(" + current + ")");
+    add(current);
     add(waiting);
     add(problems.empty() ? std::string() : "未更新:" + problems);
-    const uint32_t colour = !problems.empty()        ? kColourRed
-                            : !updated.empty()       ? kColourGreen
-                                                     : kColourBlack;
+    const uint32_t colour = !problems.empty() || oldCurrent ? kColourRed
+                            : !updated.empty()              ? kColourGreen
+                                                            : kColourBlack;
     return {text, colour};
 }
 

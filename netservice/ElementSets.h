@@ -131,9 +131,12 @@ SaveOutcome SaveUpdatedElements(const std::vector<std::string>& list,
 // 0 when every target is updated or current, 1 otherwise (also for an empty result).
 int UpdateExitCode(const std::vector<TargetUpdate>& updates);
 
-// The status line after an update or import, and its colour.
+// The status line after an update or import, and its colour. A set that is already the
+// source's newest is said with its age at nowUtc ("CSS已是数据源最新的,但已196天"), in red
+// past kOldCurrentDays.
+inline constexpr double kOldCurrentDays = 3.0;
 StatusText UpdateStatusText(const std::vector<TargetUpdate>& updates, bool saveFailed,
-                            int zoneMinutes);
+                            int zoneMinutes, const orbit::DateTime& nowUtc = {});
 
 // "yyyy-mm-dd hh:mm:ss +08:00": an instant in a zone, saying the zone.
 std::string ZonedTimeText(const orbit::DateTime& utc, const orbit::Zone& zone);

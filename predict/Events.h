@@ -48,12 +48,17 @@ struct PassEvent {
     double setAzimuthDeg = kUnknown;
     double visibleStartAzimuthDeg = kUnknown;
     double visibleEndAzimuthDeg = kUnknown;
+    // The element set's age at the peak and the model's bound on the pass's times there
+    // (unknown past the model's reach).
+    double ageDays = kUnknown;
+    double timeUncertaintyS = kUnknown;
 };
 
 // What a transit chaser reads first about a transit or a crossing: how sure its time and
 // centre line are (about 95% bounds from the element set's age, unknown past 7 days) and
 // how wide the ground strip is from which the station touches the disc at all.
 struct ChaserBounds {
+    double ageDays = kUnknown; // of the element set at the event
     double timeUncertaintyS = kUnknown;
     double lineUncertaintyKm = kUnknown; // the centre line, across its direction
     double widthKm = kUnknown;           // unknown when the strip could not be traced

@@ -298,30 +298,47 @@ std::string Decimal(double v, int decimals)
     return text;
 }
 
-// One decimal below 10, whole numbers from there (rounded).
-std::string Amount(double v)
+} // namespace
+
+std::string AmountText(double v)
 {
-    return v < 9.95 ? Decimal(v, 1) : Decimal(v, 0);
+    return std::fabs(v) < 9.95 ? Decimal(v, 1) : Decimal(v, 0);
 }
 
-} // namespace
+std::string LimitText(double days)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", days);
+    return text;
+}
+
+std::string AgeDaysText(double ageDays)
+{
+    return AmountText(std::fabs(ageDays)) + "天";
+}
+
+std::string TooOldText(double ageDays)
+{
+    if (!std::isfinite(ageDays))
+        return "轨道参数超过" + LimitText(kElementAgeLimitDays) + "天,误差很大";
+    return "轨道参数已" + AgeDaysText(ageDays) +
+           (std::fabs(ageDays) > kExpiredAgeDays ? ",已过期" : ",误差很大");
+}
 
 std::string UncertaintyText(const ChaserNumbers& n)
 {
     if (!n.strip.valid) return "";
-    const std::string width = "带宽" + Amount(n.strip.WidthKm()) + "公里";
-    if (!n.rms)
-        return "轨道根数超过" + Decimal(kElementAgeLimitDays, 0) + "天，误差很大 " + width;
-    return "时刻误差约±" + Amount(n.timeUncertaintyS) + "秒 中心线误差约±" +
-           Amount(n.lineUncertaintyKm) + "公里 " + width;
+    const std::string width = "带宽" + AmountText(n.strip.WidthKm()) + "公里";
+    if (!n.rms) return TooOldText(n.ageDays) + " " + width;
+    return "时刻误差约±" + AmountText(n.timeUncertaintyS) + "秒 中心线误差约±" +
+           AmountText(n.lineUncertaintyKm) + "公里 " + width;
 }
 
 std::string SiteOffsetText(const TransitStrip& strip)
 {
     if (!strip.valid) return "";
     if (strip.offsetKm < 0.05) return "本地在中心线上";
-    return "本地在中心线" + CompassPoint(strip.offsetAzimuth + orbit::kPi) + Amount(strip.offsetKm) +
-           "公里";
+    return "中心线在本地" + CompassPoint(strip.offsetAzimuth) + AmountText(strip.offsetKm) + "公里";
 }
 
 std::string CompassPoint(double azimuthRad)
@@ -340,7 +357,7 @@ std::string PassDirectionText(double riseAzimuthRad, double setAzimuthRad)
 
 std::string DirectionDistanceText(double azimuthRad, double distanceKm)
 {
-    return CompassPoint(azimuthRad) + " " + Amount(distanceKm) + "km";
+    return CompassPoint(azimuthRad) + " " + AmountText(distanceKm) + "km";
 }
 
 double BearingRad(double lon1Deg, double lat1Deg, double lon2Deg, double lat2Deg)

@@ -62,17 +62,31 @@ ChaserNumbers ChaserNumbersAt(orbit::SGP4& sgp4, TransitBody body,
                               const orbit::GeodeticPoint& observer, const orbit::DateTime& nearUtc,
                               double stationSizeKm);
 
-// "时刻误差约±0.9秒 中心线误差约±0.4公里 带宽8.1公里"; past 7 days "轨道根数超过7天，误差很大
+// Past this age at an event the element set counts as expired: lists still show, marked.
+inline constexpr double kExpiredAgeDays = 14.0;
+
+// Every amount the chaser reads, rounded: one decimal below 10, whole numbers from there
+// ("0.9", "9.9", "10", "196").
+std::string AmountText(double v);
+// A limit in days as the texts name it: "7", "14".
+std::string LimitText(double days);
+// An element set's age as the texts say it: "3.2天", "196天" (its magnitude).
+std::string AgeDaysText(double ageDays);
+// Past the model's reach: "轨道参数已9.3天,误差很大"; past kExpiredAgeDays "…,已过期".
+std::string TooOldText(double ageDays);
+
+// "时刻误差约±0.9秒 中心线误差约±0.4公里 带宽8.1公里"; past 7 days "轨道参数已9.3天,误差很大
 // 带宽8.1公里"; empty when the strip is unknown.
 std::string UncertaintyText(const ChaserNumbers& n);
-// "本地在中心线西南12公里" (the site seen from the line), or "本地在中心线上".
+// The way from the site to the centre line, as every output gives it: "中心线在本地东北12公里",
+// or "本地在中心线上".
 std::string SiteOffsetText(const TransitStrip& strip);
 
 // The 16-point compass in Chinese ("北", "东北偏北", ..., "西北偏西"), the nearest point.
 std::string CompassPoint(double azimuthRad);
 // The pass picture's directions: "西北偏西升起 → 东南落下".
 std::string PassDirectionText(double riseAzimuthRad, double setAzimuthRad);
-// "东北 12km": compass point and distance; one decimal below 10 km, whole km from there.
+// "东北 12km": compass point and distance (AmountText).
 std::string DirectionDistanceText(double azimuthRad, double distanceKm);
 
 // Initial great-circle bearing (rad from north, [0, 2 pi)) from the first point to the

@@ -423,7 +423,10 @@ void TMainForm::HandleMessage(int message, long long wParam)
 void TMainForm::RecomputeMessage()
 {
     Button11Click();
+    // The list made after a start or an update leaves the status line to what that said.
+    recomputing_ = true;
     Button6Click();
+    recomputing_ = false;
     Timer1->start();
     if (noticeFetchResult != 1) StartNoticeFetch();
 }
@@ -675,6 +678,8 @@ void TMainForm::FillGrid(const lists::Grid& grid)
         for (int c = 0; c <= kLast; ++c) {
             auto* item = new QTableWidgetItem(Q(grid[r][size_t(c)]));
             if (r == 0) {
+                if (c == int(lists::kFlagColumn) && lists::IsExpired(grid))
+                    item->setForeground(QColor(0xff, 0, 0));
                 StringGrid1->setHorizontalHeaderItem(c, item);
             } else {
                 item->setToolTip(tip);

@@ -281,6 +281,7 @@ private:
 
     MainFormEnvironment env_;
     bool staleNoticeShown_ = false;
+    bool recomputing_ = false; // a list searched after a start or an update
     bool exitRequested_ = false;
     int exitCode_ = 0;
     bool firstActivation_ = true;
@@ -301,5 +302,9 @@ private:
     std::shared_ptr<NoticeMailbox> noticeMailbox_ = std::make_shared<NoticeMailbox>();
     std::unique_ptr<WorkerReceiverGuard> receiver_;
 };
+
+// The status line about the element set's age (past a few days): the model's bound at that
+// age and what to do, or that the set has expired.
+std::string ElementAgeStatus(double ageDays, double speedKmPerS);
 
 } // namespace ui

@@ -17,20 +17,21 @@
 #include "netservice/ElementSets.h"
 #include "orbit/SGP4.h"
 #include "orbit/Tle.h"
-#include "platform/Files.h"
 #include "platform/DateValue.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
+#include "predict/ChaserFields.h"
+#include "predict/TransitStrip.h"
 #include "tracking/Settings.h"
+#include "ui/Controls.h"
 #include "ui/MainForm.h"
 #include "ui/Messages.h"
-#include "ui/Controls.h"
 
 namespace ui {
 
 namespace {
 
-constexpr double kStaleDays = 3.0;       // the age shows in red beyond this
-constexpr double kVeryStaleDays = 30.0;  // the status line says so once per start
+constexpr double kStaleDays = 3.0; // the age shows in red, and the status line says so once
 // The automatic refresh: a set older than this is refreshed at start, and the window asks
 // again as often while it runs. The public source's two-hour wait per target still holds.
 constexpr double kRefreshAgeHours = 12.0;
@@ -94,9 +95,6 @@ void TMainForm::BuildImportControls()
     QFont small = Label11->font();
     small.setPointSize(9);
     Label16->setFont(small);
-    Label16->setToolTip(QString::fromUtf8(
-        "轨道参数越旧,预报越不准:过境和凌日时刻的误差一天后约1秒,三天后约2秒,一周后约4秒,"
-        "个别情况可达两倍。超过3天显示为红色,请点手动刷新或导入新的轨道参数。"));
     setAcceptDrops(true);
     installEventFilter(new ElementDropFilter(this));
 }
@@ -144,7 +142,7 @@ void TMainForm::ApplyElementUpdates(std::vector<netservice::TargetUpdate> update
     elementStamp_ = FileStamp(file);
     const auto status =
         netservice::UpdateStatusText(updates, saved.changed && !saved.saved,
-                                    state.zone.OffsetAt(NowUtc()));
+                                    state.zone.OffsetAt(NowUtc()), NowUtc());
     ShowStatus(status.text, status.colour);
     ShowElementAge();
 }
@@ -233,22 +231,27 @@ void TMainForm::ShowElementAge()
     if (!Label16) return;
     // Read from the element lines: at start-up the propagator is not built yet.
     std::optional<orbit::DateTime> epoch;
+    double speed = predict::kUnknown;
     try {
-        epoch = orbit::Tle("", state.tleLine1, state.tleLine2).Epoch();
+        orbit::SGP4 sgp4(orbit::Tle("", state.tleLine1, state.tleLine2));
+        epoch = sgp4.Elements().epoch;
+        speed = predict::StationSpeedKmPerS(sgp4, *epoch);
     } catch (const std::exception&) {
     }
     if (!epoch) {
         Label16->clear();
+        Label16->setToolTip({});
         return;
     }
-    const orbit::DateTime nowUtc = NowUtc();
-    const double days = double(nowUtc.Ticks() - epoch->Ticks()) / double(orbit::TicksPerDay);
+    const double days = (NowUtc() - *epoch).TotalDays();
     // Dated after the clock: said as such, never as "less than a day".
     const bool ahead = days <= -1.0;
-    const QString text = ahead ? QString::fromUtf8("(比现在晚%1天)").arg(int(std::floor(-days)))
-                         : days < 1.0 ? QString::fromUtf8("(不到1天)")
-                                      : QString::fromUtf8("(%1天前)").arg(int(std::floor(days)));
+    const QString text =
+        ahead         ? QString::fromUtf8("(比现在晚%1天)").arg(int(std::floor(-days)))
+        : days < 1.0 ? QString::fromUtf8("(不到1天)")
+                      : QString::fromStdString("(" + predict::AgeDaysText(days) + "前)");
     Label16->setText(text);
+    Label16->setToolTip(QString::fromStdString(predict::AgeToolTip(speed)));
     Label16->setStyleSheet(days > kStaleDays || ahead ? "color: #ff0000;" : "color: #000000;");
     Label16->adjustSize();
     Label16->move(Label11->x() + Label11->width() + 2, 3);
@@ -258,12 +261,16 @@ void TMainForm::ShowElementAge()
                        "天,不可信,请点手动刷新或导入新的轨道参数",
                    netservice::kColourRed);
     }
-    if (days > kVeryStaleDays && !staleNoticeShown_) {
+    if (days > kStaleDays && !staleNoticeShown_) {
         staleNoticeShown_ = true;
-        ShowStatus("轨道参数已是" + std::to_string(int(std::floor(days))) +
-                       "天前的,预报时刻可能差很多秒,请点手动刷新或导入新的轨道参数",
-                   netservice::kColourRed);
+        ShowStatus(ElementAgeStatus(days, speed), netservice::kColourRed);
     }
+}
+
+std::string ElementAgeStatus(double ageDays, double speedKmPerS)
+{
+    if (predict::Expired(ageDays)) return predict::ExpiredStatusText(ageDays);
+    return predict::AgeSentence(ageDays, speedKmPerS) + ",请点手动刷新或导入新的轨道参数";
 }
 
 } // namespace ui

@@ -288,6 +288,9 @@ void TMainForm::SearchList(view::ListKind kind)
     session.ShowList(kind, std::move(rows));
     SyncChart();
     FillGrid(grid.empty() ? lists::Grid{lists::GridRow{}} : grid);
+    if (lists::IsExpired(grid) && state.tle && !recomputing_)
+        ShowStatus(ElementAgeStatus((start - state.tle->Epoch()).TotalDays(), predict::kUnknown),
+                   netservice::kColourRed);
     for (const auto& [message, wParam] : deferredMessages_) PostMessage(message, wParam);
     deferredMessages_.clear();
 }

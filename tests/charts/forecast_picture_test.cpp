@@ -62,16 +62,17 @@ predict::PassEvent EveningPass(double peakElevationDeg, double rangeKm)
 
 } // namespace
 
-TEST(ForecastTexts, TransitTimesCarryThreeDigitMilliseconds)
+// The picture's transit times read as the lists': local, to the hundredth, rounded; the
+// duration is that of the shown times.
+TEST(ForecastTexts, TransitTimesToTheHundredthAsTheLists)
 {
-    const double a = Local(2026, 9, 23, 7, 28, 26, 45);
-    EXPECT_EQ(charts::TransitTimeLine(true, a, a + 600 * kMs),
-              "凌日时间:7:28:26.045-7:28:26.645 总时长:0.6秒");
-    EXPECT_EQ(charts::TransitTimeLine(false, a, a + 1400 * kMs),
-              "凌月时间:7:28:26.045-7:28:27.445 总时长:1.4秒");
-    // Whole minutes of the duration are not counted.
-    EXPECT_EQ(charts::TransitTimeLine(true, a, a + 61000 * kMs),
-              "凌日时间:7:28:26.045-7:29:27.045 总时长:1秒");
+    const orbit::Zone beijing = orbit::Zone::Fixed(8 * 60);
+    const orbit::DateTime a = orbit::DateTime(2026, 9, 22, 23, 28, 26).AddMicroseconds(45000);
+    EXPECT_EQ(charts::TransitTimeLine(true, a, a.AddMicroseconds(600000), beijing),
+              "凌日时间:7:28:26.05-7:28:26.65 总时长:0.60秒");
+    EXPECT_EQ(
+        charts::TransitTimeLine(false, a.AddMicroseconds(-1), a.AddMicroseconds(1394000), beijing),
+        "凌月时间:7:28:26.04-7:28:27.44 总时长:1.40秒");
     EXPECT_EQ(charts::TimeWithMilliseconds(Local(2026, 1, 2, 13, 4, 5, 7)), "13:04:05.007");
 }
 
@@ -91,7 +92,7 @@ TEST(ForecastTexts, NearbyRowTooFarOnlyBeyondOneHundredKilometres)
         const charts::ForecastTexts t = charts::ComposeForecastTexts(p.state, 0, false);
         EXPECT_EQ(t.title, "中国空间站附近凌月模拟2026-09-21");
         ASSERT_EQ(t.details.size(), tooFar ? 2u : 1u) << km;
-        EXPECT_EQ(t.details[0].text, "最近中心点经纬度:121.25,29.5");
+        EXPECT_EQ(t.details[0].text, "最近中心点经纬度:121.250000,29.500000");
         EXPECT_EQ(t.mapLink, "点此查看凌月路径地图");
     }
     // Drawing the nearby row shows the path-map line; a pass picture clears it again.
@@ -129,25 +130,27 @@ TEST(ForecastTexts, PassLines)
     EXPECT_TRUE(t.credit);
     EXPECT_EQ(t.footer.back().text, "根据CelesTrak发布的轨道参数计算得到");
 
-    // Visible: the greatest elevation must exceed 45 whole degrees for " 肉眼可见".
+    // Visible: the greatest elevation, rounded to whole degrees, must exceed 45 for
+    // " 肉眼可见".
     const struct {
         double elevationDeg;
         bool nakedEye;
-    } cases[] = {{45.9, false}, {46.2, true}};
+    } cases[] = {{45.4, false}, {45.6, true}};
     for (auto c : cases) {
         p.list.passes[0] = EveningPass(c.elevationDeg, 400);
         t = charts::ComposeForecastTexts(p.state, 0, true);
         EXPECT_EQ(t.title, "中国空间站过境预报2026-09-18");
         ASSERT_GE(t.details.size(), 3u);
         EXPECT_EQ(t.details[1].text, "可见范围:18:50:26-18:52:29");
-        // -2 + 5 log10(400/300)... as the tracking state computes it, truncated to hundredths.
-        const double m = std::trunc(tracking::ApparentMagnitude(-2.0, 400) * 100) * 0.01;
+        // -2 + 5 log10(400/300)... as the tracking state computes it, rounded to hundredths.
+        const double m = std::round(tracking::ApparentMagnitude(-2.0, 400) * 100) * 0.01;
         EXPECT_EQ(t.details[1].second.find("亮度:" + platform::FloatToText(m) + "等") !=
                       std::string::npos,
                   true);
-        EXPECT_EQ(t.details[1].second.rfind(
-                      "最高仰角:18:51:27 高度:" + std::to_string(int(c.elevationDeg)) + "°", 0),
-                  0u);
+        EXPECT_EQ(
+            t.details[1].second.rfind(
+                "最高仰角:18:51:27 高度:" + std::to_string(std::lround(c.elevationDeg)) + "°", 0),
+            0u);
         EXPECT_EQ(t.details[1].second.find(" 肉眼可见") != std::string::npos, c.nakedEye)
             << c.elevationDeg;
         EXPECT_EQ(t.details[2].text.rfind("日落时间:18:", 0), 0u) << t.details[2].text;

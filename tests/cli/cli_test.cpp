@@ -153,3 +153,77 @@ TEST_F(CliTest, ChineseFolderAndFileNames)
     EXPECT_NE(platform::ReadFileBytes(calendar).value_or("").find("BEGIN:VEVENT"),
               std::string::npos);
 }
+
+// The element set's age at the instant computed: the warning states the bound that
+// `uncertainty --age` gives for that age, `look` judges the time it looks at, and a list
+// made with an expired set recommends nothing and marks every row.
+TEST_F(CliTest, ElementAgeIsTheModelsAtTheInstantComputed)
+{
+    ASSERT_TRUE(platform::WriteLinesAtomic(dir_ / "kjz.dat", Record("中国空间站"), true));
+    const std::vector<std::string> site = {"--site", "101.76792,36.63887,2.3", "--zone", "8"};
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), site.begin(), site.end());
+        return Cli(args);
+    };
+    // The epoch is 2026-09-18 07:08:44.68 UTC, 15:08:44.68 at UTC+8.
+    const struct {
+        const char* lookAt;
+        const char* age;    // as the warning says it
+        const char* warned; // the bound as the warning rounds it; empty: no warning
+    } cases[] = {{"2026/9/20 15:08:44.680", "2.0", ""},
+                 {"2026/9/23 3:08:44.680", "4.5", "+-5.1 s"},
+                 {"2026/9/24 15:08:44.680", "6.0", "+-7.0 s"},
+                 {"2026/10/18 15:08:44.680", "30", "expired"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.age);
+        // Started at the epoch: the look time's age is the one judged.
+        const Outcome look = run({"--start", "2026/9/18 15:08:44", "look", k.lookAt});
+        ASSERT_EQ(look.code, 0) << look.err;
+        if (*k.warned == '\0') {
+            EXPECT_EQ(look.err, "");
+        } else {
+            EXPECT_NE(look.err.find(std::string("are ") + k.age + " days older"), std::string::npos)
+                << look.err;
+            EXPECT_NE(look.err.find(k.warned), std::string::npos) << look.err;
+        }
+        const Outcome json = run({"--json", "look", k.lookAt});
+        const size_t key = json.out.find("\"element_age_days\":");
+        ASSERT_NE(key, std::string::npos) << json.out;
+        EXPECT_NEAR(std::stod(json.out.substr(key + 19)), std::stod(k.age), 1e-6) << json.out;
+        const Outcome model = Cli({"--json", "uncertainty", "--age", k.age});
+        EXPECT_EQ(model.code, 0);
+        EXPECT_EQ(model.out.find("\"beyond_model\":true") != std::string::npos,
+                  std::string(k.warned) == "expired")
+            << model.out;
+    }
+
+    const Outcome passes = run({"--start", "2026/10/18 15:08:44", "passes"});
+    ASSERT_EQ(passes.code, 0) << passes.err;
+    EXPECT_EQ(passes.out.find("推荐"), std::string::npos) << passes.out;
+    size_t rows = 0, marked = 0, at = passes.out.find('\n') + 1;
+    EXPECT_NE(passes.out.substr(0, at).find("已过期"), std::string::npos) << passes.out;
+    for (size_t end; (end = passes.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        ++rows;
+        marked += passes.out.substr(at, end - at).find("误差很大") != std::string::npos;
+    }
+    EXPECT_GT(rows, 5u);
+    EXPECT_EQ(marked, rows);
+}
+
+// --json wherever a command prints data; a clear refusal where it writes a file instead.
+TEST_F(CliTest, JsonWhereThereIsDataAndARefusalElsewhere)
+{
+    ASSERT_TRUE(platform::WriteLinesAtomic(dir_ / "kjz.dat", Record("中国空间站"), true));
+    const Outcome model = Cli({"--json", "uncertainty", "--age", "3"});
+    EXPECT_EQ(model.out.rfind("{\"age_days\":3.000,\"time_unc_s\":", 0), 0u) << model.out;
+    const Outcome tooOld = Cli({"--json", "uncertainty", "--age", "9"});
+    EXPECT_NE(tooOld.out.find("\"time_unc_s\":null"), std::string::npos) << tooOld.out;
+    const Outcome states = Cli({"--json", "propagate", "0,10"});
+    EXPECT_EQ(states.code, 0);
+    EXPECT_EQ(states.out.rfind("{\"frame\":\"TEME\",\"rows\":[{\"minutes\":0,\"x_km\":", 0), 0u)
+        << states.out;
+    EXPECT_NE(states.out.find("{\"minutes\":10,"), std::string::npos) << states.out;
+    const Outcome refused = Cli({"--json", "--site", "101.76792,36.63887,2.3", "picture", "x.jpg"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("--json has no meaning"), std::string::npos) << refused.err;
+}

@@ -28,7 +28,7 @@ utc_fields = {'culm_utc', 'old_epoch', 'new_epoch'}
 added = {'transits': ['time_unc_s', 'line_unc_km', 'width_km', 'offset_km', 'offset_dir'],
          'nearby': ['time_unc_s', 'line_unc_km', 'width_km', 'bearing_deg'],
          'passes': ['rise_az_deg', 'culm_az_deg', 'set_az_deg', 'vis_start_az_deg',
-                    'vis_end_az_deg']}.get(what.split()[0], [])
+                    'vis_end_az_deg', 'time_unc_s']}.get(what.split()[0], [])
 if added:
     assert reader.fieldnames[-len(added) - 1:] == added + ['utc_offset'], reader.fieldnames
 compass = {'北', '东北偏北', '东北', '东北偏东', '东', '东南偏东', '东南', '东南偏南',
@@ -51,6 +51,12 @@ for c in rows:
         for k in ('rise_az_deg', 'culm_az_deg', 'set_az_deg'):
             assert 0 <= float(c[k]) < 360, c
         assert (c['vis_start_az_deg'] == '') == (c['vis_start'] == ''), c
+        # The pass's time bound from the elements' age at its peak, as for transits.
+        t = datetime.fromisoformat(c['peak']) - offset
+        if t < datetime(2026, 9, 25, 7, 8):
+            assert 0 < float(c['time_unc_s']) < 60, c
+        elif t > datetime(2026, 9, 25, 7, 10):
+            assert c['time_unc_s'] == '', c
 q = doc['query']
 assert q['command'] == what.split()[0], q
 assert q['site']['name'] == name and abs(q['site']['lon_deg'] - 101.76792) < 1e-9, q

@@ -5,6 +5,7 @@
 
 #include "../TzScope.h"
 #include "lists/EventCells.h"
+#include "predict/ChaserFields.h"
 #include "predict/PassSearch.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,11 @@ using orbit::DateTime;
 
 namespace {
 
-// "H:MM:SS" and "yyyy/M/d" of a UTC instant shifted by whole minutes.
+// "H:MM:SS" (rounded to the second) and "yyyy/M/d" of a UTC instant shifted by whole minutes.
 std::string Clock(const DateTime& utc, int offsetMinutes)
 {
-    const int64_t s = utc.Ticks() / orbit::TicksPerSecond + int64_t(offsetMinutes) * 60;
+    const int64_t s = (utc.Ticks() + orbit::TicksPerSecond / 2) / orbit::TicksPerSecond +
+                      int64_t(offsetMinutes) * 60;
     char text[16];
     std::snprintf(text, sizeof text, "%d:%02d:%02d", int(s / 3600 % 24), int(s / 60 % 60),
                   int(s % 60));
@@ -29,7 +31,8 @@ std::string Clock(const DateTime& utc, int offsetMinutes)
 
 std::string Day(const DateTime& utc, int offsetMinutes)
 {
-    const DateTime local(utc.Ticks() + int64_t(offsetMinutes) * orbit::TicksPerMinute);
+    const DateTime local(utc.Ticks() + orbit::TicksPerSecond / 2 +
+                         int64_t(offsetMinutes) * orbit::TicksPerMinute);
     return std::to_string(local.Year()) + "/" + std::to_string(local.Month()) + "/" +
            std::to_string(local.Day());
 }
@@ -97,4 +100,43 @@ TEST(ListTimes, AcrossTheEndOfSummerTimeInBerlin)
         CheckRows(passes, lists::PassListCells(c, station.state.zone, passes, false),
                   [&](const DateTime& utc) { return utc < change ? 120 : 60; });
     EXPECT_EQ(seen, (std::set<int>{60, 120}));
+}
+
+// An element set's age at each event: past the model's week every row says "误差很大" in
+// place of "推荐" (passes too), past two weeks the header says the set has expired; young
+// sets keep their recommendations. The same passes searched at three ages of one set.
+TEST(ListAges, OldSetsMarkEveryRowAndNeverRecommend)
+{
+    auto site = reference::Load("wenzhou");
+    reference::Station station(site);
+    const auto c = station.Context();
+    const DateTime epoch = c.sgp4.Elements().epoch;
+    const struct {
+        double startDays;
+        bool marked, expired;
+    } cases[] = {{0, false, false}, {7.5, true, false}, {30, true, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.startDays);
+        predict::PassList passes = predict::PassSearch(c, epoch.AddDays(k.startDays), 3, false);
+        predict::AddChaserNumbers(c, passes);
+        ASSERT_GT(passes.size(), 3u);
+        const lists::Grid grid = lists::PassListCells(c, station.state.zone, passes, false);
+        EXPECT_EQ(lists::IsExpired(grid), k.expired);
+        EXPECT_EQ(grid[0][lists::kFlagColumn], k.expired ? "已过期" : "");
+        int recommended = 0;
+        for (size_t i = 1; i < grid.size(); ++i) {
+            const std::string& flag = grid[i][lists::kFlagColumn];
+            recommended += flag == "推荐";
+            if (k.marked) {
+                EXPECT_EQ(flag, "误差很大") << "row " << i;
+                EXPECT_NE(grid[i][6].find(k.expired ? "已过期" : "误差很大"), std::string::npos)
+                    << grid[i][6];
+            } else {
+                EXPECT_NE(grid[i][6].find("时刻误差约±"), std::string::npos) << grid[i][6];
+            }
+        }
+        if (k.marked) {
+            EXPECT_EQ(recommended, 0);
+        }
+    }
 }

@@ -288,6 +288,29 @@ TEST_F(ElementFolder, DataServerListWithOneUnusableSetChangesNothing)
     EXPECT_EQ(Bytes(), before);
 }
 
+// A set that is already the source's newest is said with its age, in red once it is old:
+// "already current" alone would read as "fresh".
+TEST(UpdateStatus, CurrentSetsSayTheirAge)
+{
+    const orbit::DateTime epoch(2026, 5, 31, 12, 0, 0);
+    TargetUpdate t;
+    t.name = "国际空间站";
+    t.result = UpdateResult::Current;
+    t.oldEpochUtc = epoch;
+    const struct {
+        double days;
+        const char* text;
+        uint32_t colour;
+    } cases[] = {{1.04, "国际空间站已是数据源最新的,但已1.0天", kColourBlack},
+                 {2.96, "国际空间站已是数据源最新的,但已3.0天", kColourBlack},
+                 {196.4, "国际空间站已是数据源最新的,但已196天", kColourRed}};
+    for (const auto& c : cases) {
+        const StatusText s = UpdateStatusText({t}, false, 480, epoch.AddDays(c.days));
+        EXPECT_EQ(s.text, c.text);
+        EXPECT_EQ(s.colour, c.colour) << c.days;
+    }
+}
+
 TEST(PublishFromTle, NewestUsableSetPerTargetInTheGivenOrder)
 {
     const std::string group = Fixture("stations_snapshot.tle") + Fixture("../css_week.tle");

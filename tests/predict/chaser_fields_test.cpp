@@ -1,5 +1,6 @@
 #include "Reference.h"
 
+#include "orbit/Zone.h"
 #include "predict/ChaserFields.h"
 #include "predict/NearbyTransits.h"
 #include "predict/PassSearch.h"
@@ -96,6 +97,20 @@ TEST(ChaserFields, PassesCarryTheAzimuthsOfTheirInstants)
         EXPECT_NEAR(e.setAzimuthDeg * kDeg, c.Look(e.set).azimuth, 1e-12);
         EXPECT_EQ(PassDirectionText(e), PassDirectionText(c.Look(e.rise).azimuth,
                                                           c.Look(e.set).azimuth));
+        // The same age treatment as a transit: the model's bound at the peak, none past it.
+        const double age = (e.peak - c.sgp4.Elements().epoch).TotalDays();
+        EXPECT_NEAR(e.ageDays, age, 1e-9);
+        const auto rms = ElementErrorAt(age);
+        if (rms) {
+            EXPECT_NEAR(e.timeUncertaintyS,
+                        AlongTrackTimeUncertaintyS(*rms, c.sgp4.FindPosition(e.peak).velocity.w),
+                        1e-9);
+            EXPECT_EQ(ChaserText(e), PassDirectionText(e) + " 时刻误差约±" +
+                                         AmountText(e.timeUncertaintyS) + "秒");
+        } else {
+            EXPECT_TRUE(std::isnan(e.timeUncertaintyS));
+            EXPECT_NE(ChaserText(e).find("误差很大"), std::string::npos) << ChaserText(e);
+        }
         if (IsSet(e.visibleStart)) {
             visible = true;
             EXPECT_NEAR(e.visibleStartAzimuthDeg * kDeg, c.Look(e.visibleStart).azimuth, 1e-12);
@@ -116,7 +131,7 @@ TEST(ChaserFields, TextsOfTheFields)
     ChaserBounds b;
     EXPECT_EQ(UncertaintyText(b), "");
     b.widthKm = 8.098;
-    EXPECT_EQ(UncertaintyText(b), "轨道根数超过7天，误差很大 带宽8.1公里");
+    EXPECT_EQ(UncertaintyText(b), "轨道参数超过7天,误差很大 带宽8.1公里"); // age unknown
     b.timeUncertaintyS = 0.949;
     b.lineUncertaintyKm = 0.36;
     EXPECT_EQ(UncertaintyText(b), "时刻误差约±0.9秒 中心线误差约±0.4公里 带宽8.1公里");
@@ -125,5 +140,30 @@ TEST(ChaserFields, TextsOfTheFields)
     EXPECT_EQ(ChaserText(t), UncertaintyText(b)); // no offset: no site part
     t.offsetKm = 12.4;
     t.offsetAzimuthDeg = 45;
-    EXPECT_EQ(ChaserText(t), "本地在中心线西南12公里 " + UncertaintyText(b));
+    EXPECT_EQ(ChaserText(t), "中心线在本地东北12公里 " + UncertaintyText(b));
+}
+
+// Clock readings are rounded to the shown decimals, carrying into the next second, minute
+// and day; degrees are rounded to whole ones.
+TEST(ChaserFields, ClockTextsAndDegreesAreRounded)
+{
+    const orbit::Zone beijing = orbit::Zone::Fixed(8 * 60);
+    const struct {
+        orbit::DateTime utc;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {orbit::DateTime(2026, 9, 21, 2, 59, 30).AddMicroseconds(545001), 2, "10:59:30.55"},
+        {orbit::DateTime(2026, 9, 21, 2, 59, 30).AddMicroseconds(544999), 2, "10:59:30.54"},
+        {orbit::DateTime(2026, 9, 21, 2, 59, 59).AddMicroseconds(995000), 2, "11:00:00.00"},
+        {orbit::DateTime(2026, 9, 21, 15, 59, 59).AddMicroseconds(600000), 0, "0:00:00"},
+        {orbit::DateTime(2026, 9, 21, 2, 59, 30).AddMicroseconds(499999), 0, "10:59:30"},
+        {orbit::DateTime(2026, 9, 21, 2, 59, 30).AddMicroseconds(70000), 2, "10:59:30.07"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(ClockText(k.utc, beijing, k.decimals), k.text);
+    EXPECT_EQ(ClockText(orbit::DateTime(), beijing, 2), "");
+    EXPECT_EQ(WholeDegrees(16.98 * kDeg), 17);
+    EXPECT_EQ(WholeDegrees(16.49 * kDeg), 16);
+    EXPECT_EQ(AmountText(7.759), "7.8");
+    EXPECT_EQ(AmountText(9.95), "10");
 }

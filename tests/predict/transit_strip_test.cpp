@@ -332,7 +332,7 @@ TEST(TransitStrip, CompassAndTexts)
     EXPECT_NEAR(BearingRad(101.76792, 36.63887, 120.654, 28.0178) / kDeg, 113.04, 0.01);
 }
 
-// The chaser's lines: rounded amounts, the site seen from the line, and the age limit.
+// The chaser's lines: rounded amounts, the way from the site to the line, and the age limit.
 TEST(TransitStrip, ChaserTexts)
 {
     ChaserNumbers n;
@@ -344,13 +344,16 @@ TEST(TransitStrip, ChaserTexts)
     n.timeUncertaintyS = 0.949;
     n.lineUncertaintyKm = 0.36;
     EXPECT_EQ(UncertaintyText(n), "时刻误差约±0.9秒 中心线误差约±0.4公里 带宽8.1公里");
-    EXPECT_EQ(SiteOffsetText(n.strip), "本地在中心线西南12公里");
+    EXPECT_EQ(SiteOffsetText(n.strip), "中心线在本地东北12公里");
     n.timeUncertaintyS = 12.6;
     n.strip.offsetKm = 0.04;
     EXPECT_EQ(UncertaintyText(n), "时刻误差约±13秒 中心线误差约±0.4公里 带宽8.1公里");
     EXPECT_EQ(SiteOffsetText(n.strip), "本地在中心线上");
     n.rms.reset();
-    EXPECT_EQ(UncertaintyText(n), "轨道根数超过7天，误差很大 带宽8.1公里");
+    n.ageDays = 9.34;
+    EXPECT_EQ(UncertaintyText(n), "轨道参数已9.3天,误差很大 带宽8.1公里");
+    n.ageDays = 14.6;
+    EXPECT_EQ(UncertaintyText(n), "轨道参数已15天,已过期 带宽8.1公里");
     n.strip.valid = false;
     EXPECT_EQ(UncertaintyText(n), "");
     EXPECT_EQ(SiteOffsetText(n.strip), "");

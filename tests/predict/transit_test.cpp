@@ -296,7 +296,7 @@ TEST(NearbyGrouping, GapsSplitCrossingsAndTheNearestPointIsListed)
     EXPECT_EQ(g[4][1], "点此查询当前位置的凌日");
     EXPECT_EQ(g[1][4], "11km");
     EXPECT_EQ(g[1][0], "2026/9/20"); // 12:00:19 UTC is 20:00:19 at UTC+8
-    EXPECT_EQ(g[1][1], "20:00:19");
+    EXPECT_EQ(g[1][1], "20:00:19.80"); // to the hundredth, as the transit list
 
     const lists::Grid empty = lists::NearbyListCells(c, zone, TransitBody::Moon, {});
     ASSERT_EQ(empty.size(), 2u);
@@ -305,6 +305,13 @@ TEST(NearbyGrouping, GapsSplitCrossingsAndTheNearestPointIsListed)
     const lists::Grid noTransit = lists::TransitListCells(c, zone, TransitBody::Sun, {});
     EXPECT_EQ(noTransit[1][0], "当前位置无");
     EXPECT_EQ(noTransit[1][1], "点此查询附近的凌日");
+    // Text output has no window prompts: the closing row only says there is nothing.
+    const lists::Grid text = lists::NearbyListCells(c, zone, TransitBody::Sun, list, false);
+    EXPECT_EQ(text.size(), 4u);
+    const lists::Grid noneText = lists::TransitListCells(c, zone, TransitBody::Sun, {}, false);
+    ASSERT_EQ(noneText.size(), 2u);
+    EXPECT_EQ(noneText[1][0], "当前位置无");
+    EXPECT_EQ(noneText[1][1], "");
 }
 
 namespace {

@@ -97,7 +97,7 @@ TEST_F(ImportTest, ImportButtonSitsInTheGapAndTakesTheNewestSetOfAFile)
     // Elements of 2026-05-23, four months before the clock: red, and said once.
     EXPECT_EQ(Age(), "(120天前)");
     EXPECT_TRUE(AgeIsRed());
-    EXPECT_NE(Status().find("轨道参数已是120天前的"), std::string::npos) << Status();
+    EXPECT_EQ(Status().rfind("轨道参数已120天,已过期,", 0), 0u) << Status();
     EXPECT_FALSE(form->Label16->toolTip().isEmpty());
 
     // Cancelled dialog: nothing happens.
@@ -111,13 +111,13 @@ TEST_F(ImportTest, ImportButtonSitsInTheGapAndTakesTheNewestSetOfAFile)
     EXPECT_EQ(Stored(), shipped);
     EXPECT_EQ(form->state.tleLine1, shipped[3]);
     EXPECT_EQ(form->Label11->text().toStdString(), "2026/9/18");
-    EXPECT_EQ(Age(), "(2天前)");
+    EXPECT_EQ(Age(), "(2.9天前)");
     EXPECT_FALSE(AgeIsRed());
     EXPECT_GT(form->Label16->x(), form->Label11->x() + form->Label11->width() - 1);
 
     // The same file again: current, nothing written.
     form->Button16->click();
-    EXPECT_EQ(Status(), "已是最新(中国空间站)");
+    EXPECT_EQ(Status(), "中国空间站已是数据源最新的,但已2.9天");
 }
 
 TEST_F(ImportTest, DroppedFileIsImportedAndABadOneChangesNothing)
@@ -149,9 +149,9 @@ TEST_F(ImportTest, DroppedFileIsImportedAndABadOneChangesNothing)
 
     // The group file as served: both stations are updated (the station to 2026-05-30).
     drop(kFixtures + "/tle/stations_snapshot.tle");
-    EXPECT_EQ(Status(), "轨道参数已更新(中国空间站),重新计算;已是最新(国际空间站)");
+    EXPECT_EQ(Status(), "轨道参数已更新(中国空间站),重新计算;国际空间站已是数据源最新的,但已112天");
     EXPECT_EQ(Stored()[3], "1 48274U 21035A   26150.44047304  .00029586  00000+0  35725-3 0  9990");
-    EXPECT_EQ(Age(), "(111天前)");
+    EXPECT_EQ(Age(), "(112天前)");
 }
 
 TEST_F(ImportTest, ManualRefreshAsksThePublicSourceWithoutADataServer)
@@ -326,7 +326,7 @@ TEST_F(ImportTest, ManualRefreshReplacesAStoredSetDatedFarAhead)
     ASSERT_TRUE(WaitFor([&] { return form->Button14->isEnabled(); }));
     EXPECT_EQ(Status().rfind("轨道参数已更新(中国空间站),重新计算", 0), 0u) << Status();
     EXPECT_EQ(Stored()[3], shipped[3]);
-    EXPECT_EQ(Age(), "(1天前)");
+    EXPECT_EQ(Age(), "(1.9天前)");
     EXPECT_TRUE(WaitFor([&] { return form->GridText(1, 0) != ""; }));
 }
 
@@ -340,7 +340,7 @@ TEST_F(ImportTest, WindowReloadsAKjzDatSavedByAnotherProgram)
     ASSERT_TRUE(WaitFor([&] { return form->state.tleLine1 == shipped[3]; }, 6000));
     EXPECT_EQ(Status(), "轨道参数文件kjz.dat已被另一个程序更新,已重新载入");
     EXPECT_EQ(form->Label11->text().toStdString(), "2026/9/18");
-    EXPECT_EQ(Age(), "(1天前)");
+    EXPECT_EQ(Age(), "(1.9天前)");
 
     // An import now starts from what is stored, and keeps the other program's sets.
     chosen = QString::fromStdString(kFixtures + "/tle/others.txt"); // older ISS sets only

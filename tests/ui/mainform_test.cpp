@@ -5,6 +5,8 @@
 #include "buildconfig.h"
 #include "charts/ChartState.h"
 #include "charts/ForecastPicture.h"
+#include "mappages/PageText.h"
+#include "mappages/TransitMap.h"
 #include "netservice/ElementDownload.h"
 #include "netservice/UpgradeNotice.h"
 #include "orbit/DateTime.h"
@@ -12,6 +14,8 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "predict/ChaserFields.h"
+#include "predict/ElementAge.h"
+#include "predict/TransitStrip.h"
 #include "server/Publish.h"
 #include "tests/netservice/LoopbackServer.h"
 #include "tests/ui/WindowTest.h"
@@ -51,6 +55,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -496,8 +501,23 @@ TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
     const predict::TransitEvent transit = Session().Rows().transits[0];
     EXPECT_EQ(form->GridText(0, 6), "本地位置与误差");
     EXPECT_EQ(form->GridText(1, 6), predict::ChaserText(transit));
-    EXPECT_EQ(form->GridText(1, 6).rfind("本地在中心线", 0), 0u) << form->GridText(1, 6);
+    // The way from the site to the line (this site lies on it).
+    EXPECT_TRUE(form->GridText(1, 6).rfind("中心线在本地", 0) == 0 ||
+                form->GridText(1, 6).rfind("本地在中心线上", 0) == 0)
+        << form->GridText(1, 6);
     EXPECT_NE(form->GridText(1, 6).find(" 时刻误差约±"), std::string::npos);
+    // Every transit cell to the hundredth the search computes, as the command line shows it.
+    for (int r = 1; r <= Rows(); ++r) {
+        const predict::TransitEvent& t = Session().Rows().transits[size_t(r - 1)];
+        const orbit::Zone& shown = form->state.zone;
+        EXPECT_EQ(form->GridText(r, 1), predict::ClockText(t.middle, shown, 2) + "(" +
+                                            predict::ClockText(t.start, shown, 2) + "-" +
+                                            predict::ClockText(t.end, shown, 2) + ")");
+        EXPECT_TRUE(std::regex_match(form->GridText(r, 1),
+                                     std::regex(R"(\d+:\d\d:\d\d\.\d\d\(\d+:\d\d:\d\d\.\d\d-)"
+                                                R"(\d+:\d\d:\d\d\.\d\d\))")))
+            << form->GridText(r, 1);
+    }
     ClickRow(1);
     form->Timer1Timer();
     const auto lines = [&] {
@@ -527,6 +547,14 @@ TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
     EXPECT_NE(html.find("pathHalfWidthKm: "), std::string::npos);
     EXPECT_EQ(html.find("pathHalfWidthKm: 0,"), std::string::npos);
     EXPECT_EQ(html.find("uncertaintyHalfWidthKm: 0,"), std::string::npos);
+    // Its notice states the element set's age at the crossing and the model's bound there.
+    EXPECT_NE(
+        html.find(mappages::CharRefs(mappages::AgeNoticeText(mappages::BandsOf(near[0].chaser)))),
+        std::string::npos);
+    EXPECT_NE(mappages::AgeNoticeText(mappages::BandsOf(near[0].chaser)).find("时刻误差约±"),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(form->GridText(1, 1), std::regex(R"(^\d+:\d\d:\d\d\.\d\d$)")))
+        << form->GridText(1, 1);
     form->Timer1Timer();
     const auto nearbyLines = lines();
     ASSERT_GE(nearbyLines.size(), 2u);
@@ -863,3 +891,58 @@ TEST_F(MainFormTest, TickCostIsLogged)
 }
 
 } // namespace
+
+// Every sentence about the element set's age states the model's bound for that age (or says
+// it is past the model, or expired): the status line, the tooltip, the list rows, the
+// pictures' lines (the same functions) and the map page's notice.
+TEST(AgeTexts, EveryOneStatesTheModelsNumber)
+{
+    const double speed = 7.66;
+    const auto bound = [&](double age) -> std::string {
+        const auto rms = predict::ElementErrorAt(age);
+        if (rms)
+            return "±" + predict::AmountText(predict::AlongTrackTimeUncertaintyS(*rms, speed)) +
+                   "秒";
+        return age > predict::kExpiredAgeDays ? "已过期" : "误差很大";
+    };
+    for (const double age : {0.4, 1.0, 3.0, 5.5, 7.0, 7.2, 10.0, 14.5, 30.0, 196.0}) {
+        SCOPED_TRACE(age);
+        const std::string want = bound(age);
+        const double seconds = predict::AgeTimeUncertaintyS(age, speed);
+        predict::ChaserBounds b{age, seconds, std::isfinite(seconds) ? 1.2 : predict::kUnknown,
+                                7.1};
+        predict::PassEvent pass;
+        pass.ageDays = age;
+        pass.timeUncertaintyS = seconds;
+        mappages::PathBands bands = mappages::BandsOf(b);
+        const std::string texts[] = {predict::AgeSentence(age, speed),
+                                     ui::ElementAgeStatus(age, speed), predict::PassAgeText(pass),
+                                     predict::UncertaintyText(b), mappages::AgeNoticeText(bands)};
+        for (const std::string& text : texts) EXPECT_NE(text.find(want), std::string::npos) << text;
+        // The sentences that stand alone also say the age they speak of.
+        for (const std::string& text : {texts[0], texts[1], texts[4]})
+            EXPECT_NE(text.find("已" + predict::AgeDaysText(age)), std::string::npos) << text;
+    }
+    const std::string tip = predict::AgeToolTip(speed);
+    EXPECT_NE(tip.find("一天后约" + bound(1) + ",三天后约" + bound(3) + ",一周后约" + bound(7)),
+              std::string::npos)
+        << tip;
+}
+
+// A list asked for with an expired set: every row marked, none recommended, the header's
+// "已过期" in red and the status line saying what to do.
+TEST_F(MainFormTest, ListOfAnExpiredSetSaysSo)
+{
+    StartShown();
+    EXPECT_NE(form->GridText(0, 5), "已过期");
+    clock = orbit::DateTime(2026, 10, 18, 12, 0, 0);
+    form->SpeedButton3->click(); // 过境
+    ASSERT_GE(Rows(), 1);
+    EXPECT_EQ(form->GridText(0, 5), "已过期");
+    EXPECT_EQ(form->StringGrid1->horizontalHeaderItem(5)->foreground().color(), QColor(255, 0, 0));
+    for (int r = 1; r <= Rows(); ++r) EXPECT_EQ(form->GridText(r, 5), "误差很大") << r;
+    const double age = (clock - form->state.tle->Epoch()).TotalDays();
+    EXPECT_EQ(Status(), ui::ElementAgeStatus(age, predict::kUnknown));
+    EXPECT_EQ(Status().rfind("轨道参数已30天,已过期,", 0), 0u) << Status();
+    EXPECT_NE(form->Label12->styleSheet().toStdString().find("#ff0000"), std::string::npos);
+}
