@@ -192,6 +192,43 @@ TEST(PlanetApproaches, NoApproachIsMissedBySecondSteps)
     EXPECT_GT(found, 0);
 }
 
+// Saturn crossed by the station 6 km from the Perth site: the disc's entry and exit agree
+// with the edge found here by halving to a tenth of a millisecond.
+TEST(PlanetApproaches, SaturnDiscCrossingIsTimedAtItsEdges)
+{
+    reference::Site site = reference::Load("perth_line");
+    site.lonDeg = 115.69892;
+    site.latDeg = -32.30578;
+    reference::Station station(site);
+    auto c = station.Context();
+    predict::NoProgress none;
+    const auto list = predict::PlanetApproaches(c, kAll, predict::kDefaultApproachDeg,
+                                                DateTime(2026, 9, 19, 21, 0, 0), 1, none);
+    ASSERT_EQ(list.size(), 1u);
+    const predict::PlanetApproach& r = list[0];
+    ASSERT_TRUE(r.transit);
+    EXPECT_EQ(r.body, astro::kSaturn);
+    const double radius = r.bodyRadiusArcsec / 3600.0;
+    const auto sep = [&](const DateTime& t) {
+        return AngleDeg(PlanetEnu(astro::kSaturn, t, site), StationEnu(c, t));
+    };
+    EXPECT_LT(sep(r.time), radius);
+    const auto edge = [&](DateTime in, DateTime out) {
+        while (std::llabs(in.Ticks() - out.Ticks()) > 100) {
+            const DateTime mid((in.Ticks() + out.Ticks()) / 2);
+            (sep(mid) < radius ? in : out) = mid;
+        }
+        return in;
+    };
+    const DateTime entry = edge(r.time, r.time.AddSeconds(-1));
+    const DateTime exit = edge(r.time, r.time.AddSeconds(1));
+    // The crossing lasts about a hundredth of a second; the rows round to that.
+    EXPECT_NEAR(reference::Seconds(r.start, entry), 0, 0.006);
+    EXPECT_NEAR(reference::Seconds(r.end, exit), 0, 0.006);
+    EXPECT_LE(r.start, r.time);
+    EXPECT_LE(r.time, r.end);
+}
+
 TEST(PlanetApproaches, MagnitudesNearTheAlmanacFigures)
 {
     // Venus at greatest brilliancy and Jupiter and Saturn near opposition, distances in AU
