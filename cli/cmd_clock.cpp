@@ -18,7 +18,7 @@ namespace {
 std::string Seconds(double s)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4f", s);
+    std::snprintf(buf, sizeof buf, "%.4f", std::fabs(s) < 0.00005 ? 0.0 : s); // no "-0.0000"
     return buf;
 }
 
