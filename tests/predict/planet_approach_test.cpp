@@ -94,20 +94,30 @@ double AltitudeDeg(Vec enu)
     return std::atan2(enu.z, std::hypot(enu.x, enu.y)) / kDeg;
 }
 
-const char* const kSites[] = {"wenzhou", "xining_line", "perth_line"};
+// The sites and the ten days searched at each, in days after the reference start: the
+// northern sites see the planets near the station only in the following ten days (the
+// element set is propagated past its week, which changes nothing for a comparison).
+struct Window {
+    const char* site;
+    int fromDay;
+};
+constexpr Window kWindows[] = {
+    {"wenzhou", 0}, {"xining_line", 0}, {"perth_line", 0}, {"wenzhou", 10}, {"xining_line", 10}};
 constexpr int kAll[] = {1, 2, 3, 4, 5};
-// Wide enough to give rows at every site in ten days.
+// Wide enough to give rows in most windows.
 constexpr double kWithinDeg = 5.0;
 
 TEST(PlanetApproaches, EveryRowAgreesWithAnIndependentComputation)
 {
     int rows = 0;
-    for (const char* name : kSites) {
+    for (const Window& w : kWindows) {
+        const char* name = w.site;
         const reference::Site site = reference::Load(name);
         reference::Station station(site);
         auto c = station.Context();
         predict::NoProgress none;
-        const auto list = predict::PlanetApproaches(c, kAll, kWithinDeg, site.startUtc, 10, none);
+        const DateTime from = site.startUtc.AddSeconds(w.fromDay * 86400.0);
+        const auto list = predict::PlanetApproaches(c, kAll, kWithinDeg, from, 10, none);
         rows += int(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
             const predict::PlanetApproach& r = list[i];
@@ -132,25 +142,27 @@ TEST(PlanetApproaches, EveryRowAgreesWithAnIndependentComputation)
             }
         }
     }
-    EXPECT_GT(rows, 0);
+    EXPECT_GE(rows, 10);
 }
 
-// Every second of the ten days at each site: each local minimum of the separation within
+// Every second of ten days at each site (the windows with rows): each local minimum of the separation within
 // the threshold, with the planet 10 degrees up and the Sun low enough, is a row.
 TEST(PlanetApproaches, NoApproachIsMissedBySecondSteps)
 {
     int found = 0;
-    for (const char* name : kSites) {
+    for (const Window& w : {kWindows[2], kWindows[3], kWindows[4]}) {
+        const char* name = w.site;
         const reference::Site site = reference::Load(name);
         reference::Station station(site);
         auto c = station.Context();
         predict::NoProgress none;
-        const auto list = predict::PlanetApproaches(c, kAll, kWithinDeg, site.startUtc, 10, none);
+        const DateTime from = site.startUtc.AddSeconds(w.fromDay * 86400.0);
+        const auto list = predict::PlanetApproaches(c, kAll, kWithinDeg, from, 10, none);
         for (int body = 1; body <= 5; ++body) {
             double before = 180, previous = 180;
             DateTime previousTime;
             for (int s = 0; s <= 10 * 86400; ++s) {
-                const DateTime t = site.startUtc.AddSeconds(s);
+                const DateTime t = from.AddSeconds(s);
                 const Vec st = StationEnu(c, t);
                 if (AltitudeDeg(st) < 10.0 - kWithinDeg - 1.5) {
                     before = previous = 180;
@@ -178,9 +190,9 @@ TEST(PlanetApproaches, NoApproachIsMissedBySecondSteps)
                         for (const auto& r : list)
                             listed |= r.body == body &&
                                       std::fabs(reference::Seconds(r.time, bestTime)) < 0.03;
-                        EXPECT_TRUE(listed) << predict::PlanetName(body) << " at "
-                                            << reference::Seconds(bestTime, site.startUtc) << " s, "
-                                            << best << " deg";
+                        EXPECT_TRUE(listed)
+                            << predict::PlanetName(body) << " at "
+                            << reference::Seconds(bestTime, from) << " s, " << best << " deg";
                     }
                 }
                 before = previous;
