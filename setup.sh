@@ -10,6 +10,9 @@ what=${1:-run}
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
           libjpeg-dev libcurl4-openssl-dev openssl fonts-wqy-microhei nginx-light nodejs xvfb xauth
           libjs-leaflet chromium xdotool qt6-translations-l10n help2man desktop-file-utils python3-icalendar tzdata)
+# The clock check's test asks a real time server on loopback. chrony takes the place of
+# systemd-timesyncd as the system's time service, so only the tests bring it in.
+[ "$what" = run ] || packages+=(chrony)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
