@@ -1,5 +1,5 @@
-// The command-line program's files at their limits: temporaries a killed run left behind
-// and output names near the file-name limit.
+// The command-line program's files at their limits: temporaries a killed run left behind,
+// output names near the file-name limit, and element files too large to be element files.
 #include "platform/Files.h"
 #include "tests/support/Spawn.h"
 
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,4 +90,20 @@ TEST_F(CliFilesTest, OutputNamesUpToTheFileNameLimit)
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
             << length << ": a temporary was left";
     }
+}
+
+TEST_F(CliFilesTest, ElementFilesTooLargeAreRefusedBeforeTheyAreRead)
+{
+    // Sparse, so the test costs no disk; read whole it would take 1 GiB and more of memory.
+    const fs::path big = dir_ / "big.tle";
+    std::ofstream(big, std::ios::binary).close();
+    fs::resize_file(big, uint64_t(1) << 30);
+    const auto before = platform::ReadFileBytes(data() / "kjz.dat");
+    for (const auto& args : {std::vector<std::string>{"--tle", big.string(), "propagate", "0"},
+                             std::vector<std::string>{"import", big.string()}}) {
+        const Outcome r = Cli(args);
+        EXPECT_EQ(r.code, 2) << args[1];
+        EXPECT_NE(r.err.find("is too large"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(platform::ReadFileBytes(data() / "kjz.dat"), before);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -229,6 +230,25 @@ TEST(Files, NamesUpToTheLimitAreWrittenAtomically)
         ++files;
     }
     EXPECT_EQ(files, 3u); // no temporary left behind
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Files, BoundedReadsRefuseLargeFilesWithoutReadingThem)
+{
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tq_bounded_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(WriteFileAtomic(dir / "ten", "0123456789"));
+    // A sparse file of 1 GiB: refused by its size, before memory for it is taken.
+    std::ofstream(dir / "huge", std::ios::binary).close();
+    std::filesystem::resize_file(dir / "huge", uint64_t(1) << 30);
+    using S = LimitedRead::Status;
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "ten", 10).status, S::Read);
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "ten", 10).bytes, "0123456789");
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "ten", 9).status, S::TooLarge);
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "huge", 4000000).status, S::TooLarge);
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "missing", 10).status, S::Unreadable);
+    EXPECT_EQ(ReadFileBytesUpTo(dir, 10).status, S::Unreadable);
     std::filesystem::remove_all(dir);
 }
 
