@@ -33,6 +33,9 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
     tracking::TrackingState tracked;
     cli::PrepareTracking(options, tracked);
     const orbit::DateTime utc = tracking::LocalToUtc(*local, tracked.zone);
+    // A local time at either end of the calendar may leave it once the zone is taken off.
+    if (utc.Ticks() < 0 || utc.Ticks() >= orbit::CalendarDays * orbit::TicksPerDay)
+        throw cli::UsageError("time \"" + timeText + "\" lies outside the years 1 to 9999 in UTC");
     // Propagator failures (a decayed set, say) reach main, which reports them with exit 1.
     const auto state = tracked.sgp4->FindPosition(utc);
     const auto look = tracked.observer->GetLookAngle(state);

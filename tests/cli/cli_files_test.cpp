@@ -1,5 +1,6 @@
 // The command-line program's files at their limits: temporaries a killed run left behind,
-// output names near the file-name limit, and element files too large to be element files.
+// output names near the file-name limit, element files too large to be element files,
+// and local times that leave the calendar in UTC.
 #include "platform/Files.h"
 #include "tests/support/Spawn.h"
 
@@ -106,4 +107,24 @@ TEST_F(CliFilesTest, ElementFilesTooLargeAreRefusedBeforeTheyAreRead)
         EXPECT_NE(r.err.find("is too large"), std::string::npos) << r.err;
     }
     EXPECT_EQ(platform::ReadFileBytes(data() / "kjz.dat"), before);
+}
+
+TEST_F(CliFilesTest, LookTimesOutsideTheCalendarInUtcAreBadInput)
+{
+    // Inside the calendar the time reaches the propagator, which may fail on a set
+    // thousands of years away (exit 1); only a time outside it is bad input.
+    struct Case {
+        const char *zone, *time;
+        bool outside;
+    };
+    const Case cases[] = {{"14", "0001/1/1 0:00:00", true},
+                          {"14", "0001/1/1 14:00:00", false}, // 0001-01-01 00:00 UTC
+                          {"-12", "9999/12/31 12:00:00", true},
+                          {"-12", "9999/12/31 11:59:59", false}};
+    for (const auto& c : cases) {
+        const Outcome r = Cli({"--zone", c.zone, "look", c.time});
+        const bool said = r.err.find("outside the years 1 to 9999 in UTC") != std::string::npos;
+        EXPECT_EQ(said, c.outside) << c.zone << " " << c.time << ": " << r.err;
+        EXPECT_EQ(r.code == 2, c.outside) << c.zone << " " << c.time << ": " << r.err;
+    }
 }
