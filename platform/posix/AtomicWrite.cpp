@@ -39,7 +39,12 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes)
     // Everything happens relative to the open folder, so the temporary's longer name never
     // passes the limit of a whole path either.
     const std::filesystem::path folderPath = path.has_parent_path() ? path.parent_path() : ".";
-    const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+    // A folder one may write to but not list still takes the file, without the folder sync.
+    if (folder < 0 && errno == EACCES)
+        folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
     if (folder < 0) return false;
     const long limit = ::fpathconf(folder, _PC_NAME_MAX);
     std::random_device rd;
