@@ -11,24 +11,38 @@
 
 namespace platform {
 
-// "<name>.tmp<pid>-<nonce>". The name is cut, never inside a character, when the whole
-// would pass maxUnits: a file whose name is near the limit can still be written.
+// "<name>.tmp<pid>-<nonce>". The name is cut to whole characters when the whole would pass
+// maxUnits code units or maxUtf8Bytes bytes in UTF-8, so a file whose name is near the
+// limit can still be written. Windows counts UTF-16 units, but under Wine the name lands
+// on a Linux file system that counts UTF-8 bytes: a temporary within both fits either.
 template <class Char>
 std::basic_string<Char> TemporaryName(std::basic_string_view<Char> name, uint32_t pid,
-                                      uint32_t nonce, size_t maxUnits)
+                                      uint32_t nonce, size_t maxUnits, size_t maxUtf8Bytes)
 {
     std::basic_string<Char> marker;
     for (const char c : ".tmp" + std::to_string(pid) + "-" + std::to_string(nonce))
         marker += Char(c);
-    size_t keep = name.size();
-    if (keep + marker.size() > maxUnits) {
-        keep = maxUnits > marker.size() ? maxUnits - marker.size() : 0;
-        const auto inside = [](Char c) {
-            const auto u = static_cast<std::make_unsigned_t<Char>>(c);
-            // A UTF-8 continuation byte, or the second half of a UTF-16 surrogate pair.
-            return sizeof(Char) == 1 ? (u & 0xC0) == 0x80 : u >= 0xDC00 && u <= 0xDFFF;
-        };
-        while (keep > 0 && inside(name[keep])) --keep;
+    const auto room = [&](size_t limit) {
+        return limit > marker.size() ? limit - marker.size() : 0;
+    };
+    const size_t unitRoom = room(maxUnits), byteRoom = room(maxUtf8Bytes);
+    const auto unit = [&](size_t i) { return static_cast<std::make_unsigned_t<Char>>(name[i]); };
+    size_t keep = 0, bytes = 0;
+    while (keep < name.size()) {
+        size_t units = 1, cost = 1;
+        if constexpr (sizeof(Char) == 1) {
+            while (keep + units < name.size() && (unit(keep + units) & 0xC0) == 0x80) ++units;
+            cost = units;
+        } else {
+            const auto u = unit(keep);
+            const bool pair = u >= 0xD800 && u <= 0xDBFF && keep + 1 < name.size() &&
+                              unit(keep + 1) >= 0xDC00 && unit(keep + 1) <= 0xDFFF;
+            units = pair ? 2 : 1;
+            cost = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+        if (keep + units > unitRoom || bytes + cost > byteRoom) break;
+        keep += units;
+        bytes += cost;
     }
     return std::basic_string<Char>(name.substr(0, keep)) + marker;
 }

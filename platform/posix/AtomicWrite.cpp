@@ -48,8 +48,9 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes)
     if (folder < 0) return false;
     const long limit = ::fpathconf(folder, _PC_NAME_MAX);
     std::random_device rd;
-    const std::string tmp = TemporaryName<char>(name, uint32_t(::getpid()), uint32_t(rd()),
-                                                limit > 0 ? size_t(limit) : 255);
+    const size_t maxName = limit > 0 ? size_t(limit) : 255;
+    const std::string tmp =
+        TemporaryName<char>(name, uint32_t(::getpid()), uint32_t(rd()), maxName, maxName);
     const int fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0) ok = false;

@@ -29,14 +29,14 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes)
     const std::wstring name = path.filename().wstring();
     if (name.empty() || name == L"." || name == L"..") return false;
     const std::wstring folderPart = target.substr(0, target.size() - name.size());
-    // A name holds at most 255 UTF-16 units; a path without the long-path prefix stays
-    // below MAX_PATH as a whole, which the temporary must keep too.
-    size_t limit = 255;
-    if (target.size() < MAX_PATH) limit = std::min(limit, size_t(MAX_PATH) - 1 - folderPart.size());
+    // A name holds at most 255 UTF-16 units (255 UTF-8 bytes under Wine); a path without
+    // the long-path prefix stays below MAX_PATH as a whole, which the temporary must too.
+    size_t units = 255;
+    if (target.size() < MAX_PATH) units = std::min(units, size_t(MAX_PATH) - 1 - folderPart.size());
     std::random_device rd;
     const std::wstring tmp =
         folderPart +
-        TemporaryName<wchar_t>(name, uint32_t(GetCurrentProcessId()), uint32_t(rd()), limit);
+        TemporaryName<wchar_t>(name, uint32_t(GetCurrentProcessId()), uint32_t(rd()), units, 255);
     const HANDLE file = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -191,14 +191,16 @@ TEST(Files, TemporaryNamesStayWithinTheLimitAndNameTheirProcess)
         {"x", 5, ".tmp4321-7"},                 // a limit below the marker: still its form
     };
     for (const auto& c : cases) {
-        const std::string tmp = TemporaryName<char>(c.name, 4321, 7, c.limit);
+        const std::string tmp = TemporaryName<char>(c.name, 4321, 7, c.limit, c.limit);
         EXPECT_EQ(tmp, c.expected) << c.name << " / " << c.limit;
         EXPECT_EQ(TemporaryOwner<char>(tmp), 4321u) << tmp;
     }
-    // UTF-16: a surrogate pair (U+1F600) stays whole.
+    // UTF-16 (Windows): a surrogate pair (U+1F600) stays whole; the UTF-8 length counts
+    // too, as Wine's Linux file systems count bytes.
     const std::u16string wide = u"ab\U0001F600c";
-    EXPECT_EQ(TemporaryName<char16_t>(wide, 1, 2, 3 + 7), u"ab.tmp1-2");
-    EXPECT_EQ(TemporaryName<char16_t>(wide, 1, 2, 4 + 7), u"ab\U0001F600.tmp1-2");
+    EXPECT_EQ(TemporaryName<char16_t>(wide, 1, 2, 3 + 7, 255), u"ab.tmp1-2");
+    EXPECT_EQ(TemporaryName<char16_t>(wide, 1, 2, 4 + 7, 255), u"ab\U0001F600.tmp1-2");
+    EXPECT_EQ(TemporaryName<char16_t>(u"中国空间站", 1, 2, 255, 7 + 8), u"中国.tmp1-2");
 
     // Temporaries of older versions have the same form; nothing else is taken for one.
     EXPECT_EQ(TemporaryOwner<char>("kjz.dat.tmp12345-4294967295"), 12345u);
