@@ -34,6 +34,7 @@ QLocale InstallQtTranslations(QCoreApplication& app, const QString& programDir)
 ui::MainFormEnvironment WindowEnvironment(const std::filesystem::path& programDir, QString* warning)
 {
     const platform::DataFolders folders = platform::FindDataFolders(programDir);
+    platform::RemoveStaleTemporaries(folders);
     // After an upgrade the user's elements take the newer sets and new targets shipped.
     if (folders.problem == platform::DataFolders::Problem::None)
         netservice::TakeNewerShippedElements(folders.user / "kjz.dat", folders.shipped / "kjz.dat",

@@ -12,10 +12,14 @@ TleLines LoadTleLines(const GlobalOptions& options)
 {
     TleLines t;
     if (!options.tleFile.empty()) {
-        const auto text = platform::ReadFileBytes(platform::PathFromUtf8(options.tleFile));
-        if (!text || text->size() > netservice::kMaxElementFile)
+        const auto file = platform::ReadFileBytesUpTo(platform::PathFromUtf8(options.tleFile),
+                                                      netservice::kMaxElementFile);
+        using Status = platform::LimitedRead::Status;
+        if (file.status == Status::TooLarge)
+            throw UsageError("element file \"" + options.tleFile + "\" is too large");
+        if (file.status != Status::Read)
             throw UsageError("cannot read element file \"" + options.tleFile + "\"");
-        const auto parsed = netservice::ParseElementText(*text);
+        const auto parsed = netservice::ParseElementText(file.bytes);
         if (!parsed.error.empty())
             throw UsageError("element file \"" + options.tleFile + "\": " + parsed.error);
         const netservice::ElementSet* chosen = nullptr;

@@ -43,6 +43,20 @@ int RunLook(const cli::GlobalOptions& options, const std::vector<std::string>& a
     tracking::TrackingState tracked;
     cli::PrepareTracking(options, tracked, false);
     const orbit::DateTime utc = tracking::LocalToUtc(*local, tracked.zone);
+    // A local time at either end of the calendar may leave it once the zone is taken off.
+    if (utc.Ticks() < 0 || utc.Ticks() >= orbit::CalendarDays * orbit::TicksPerDay)
+        throw cli::UsageError("time \"" + timeText + "\" lies outside the years 1 to 9999 in UTC");
+    // Far from its epoch a set's positions are numbers without meaning, as the searches say.
+    if (tracked.tle) {
+        const double days = (utc - tracked.tle->Epoch()).TotalDays();
+        if (std::fabs(days) > tracking::kMaxElementAgeDays)
+            throw cli::UsageError(
+                "time \"" + timeText + "\" lies " + std::to_string(long(std::fabs(days))) +
+                " days " + (days > 0 ? "after" : "before") +
+                " the element set's epoch: too far to say where the station is "
+                "(more than " +
+                std::to_string(tracking::kMaxElementAgeDays) + " days); fetch a fresh set");
+    }
     // The element age that matters is the one at the instant looked at.
     cli::WarnIfStale(tracked, utc, "the time looked at");
     // Propagator failures (a decayed set, say) reach main, which reports them with exit 1.

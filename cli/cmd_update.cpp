@@ -116,14 +116,16 @@ int RunUpdate(const cli::GlobalOptions& options, const std::vector<std::string>&
 int RunImport(const cli::GlobalOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() != 1) throw cli::UsageError("import needs one FILE");
-    const auto text = platform::ReadFileBytes(platform::PathFromUtf8(args[0]));
-    if (!text) throw cli::UsageError("cannot read element file \"" + args[0] + "\"");
-    if (text->size() > netservice::kMaxElementFile)
+    const auto file =
+        platform::ReadFileBytesUpTo(platform::PathFromUtf8(args[0]), netservice::kMaxElementFile);
+    if (file.status == platform::LimitedRead::Status::TooLarge)
         throw cli::UsageError("element file \"" + args[0] + "\" is too large");
+    if (file.status != platform::LimitedRead::Status::Read)
+        throw cli::UsageError("cannot read element file \"" + args[0] + "\"");
 
     const auto elementFile = cli::DataDir(options) / "kjz.dat";
     const auto list = ReadElementFile(elementFile);
-    auto updates = netservice::ImportElements(list, *text);
+    auto updates = netservice::ImportElements(list, file.bytes);
     if (updates.empty())
         std::fprintf(stderr, "tiaoqiong-cli: \"%s\" holds no set of a target in kjz.dat\n",
                      platform::TerminalSafe(args[0]).c_str());

@@ -211,6 +211,7 @@ int main(int argc, char** argv)
         if (folders.problem != platform::DataFolders::Problem::None)
             std::fprintf(stderr, "tiaoqiong-cli: warning: %s\n",
                          DataFolderProblemText(folders).c_str());
+        platform::RemoveStaleTemporaries(folders);
         // After an upgrade the user's elements take the newer sets and new targets shipped.
         if (folders.problem == platform::DataFolders::Problem::None)
             netservice::TakeNewerShippedElements(folders.user / "kjz.dat",

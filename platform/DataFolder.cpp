@@ -3,6 +3,9 @@
 #include "buildconfig.h"
 #include "platform/Files.h"
 #include "platform/Host.h"
+#include "platform/TemporaryName.h"
+
+#include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -92,6 +95,24 @@ DataFolders FindDataFolders(const fs::path& programDir, const fs::path& explicit
     q.appData = Utf8Environment("APPDATA");
 #endif
     return FindDataFolders(q);
+}
+
+void RemoveStaleTemporaries(const DataFolders& folders)
+{
+    if (folders.user.empty()) return;
+    for (const fs::path& folder : {folders.user, folders.user / "gcwz"}) {
+        std::vector<fs::path> stale;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const auto owner = TemporaryOwner<fs::path::value_type>(it->path().filename().native());
+            // Never through a link: only a file of the folder's own is removed.
+            std::error_code fileEc;
+            if (owner && !ProcessRunning(*owner) &&
+                fs::symlink_status(it->path(), fileEc).type() == fs::file_type::regular)
+                stale.push_back(it->path());
+        }
+        for (const fs::path& file : stale) fs::remove(file, ec);
+    }
 }
 
 fs::path DataFile(const DataFolders& folders, const std::string& name)

@@ -35,6 +35,10 @@ DataFolders FindDataFolders(const DataFolderQuery& query);
 DataFolders FindDataFolders(const std::filesystem::path& programDir,
                             const std::filesystem::path& explicitDir = {});
 
+// Removes the temporaries that writes left in the user folder and its gcwz/ when their
+// process was killed before the rename; those of a process still running stay.
+void RemoveStaleTemporaries(const DataFolders& folders);
+
 // The file to read: the user's copy when there is one, else the shipped one.
 std::filesystem::path DataFile(const DataFolders& folders, const std::string& name);
 

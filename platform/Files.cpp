@@ -18,6 +18,35 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path)
     return data;
 }
 
+LimitedRead ReadFileBytesUpTo(const std::filesystem::path& path, size_t maxBytes)
+{
+    LimitedRead result;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return result;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return result;
+    if (size > maxBytes) {
+        result.status = LimitedRead::Status::TooLarge;
+        return result;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return result;
+    std::string data;
+    data.reserve(size_t(size));
+    char buffer[65536];
+    while (in.read(buffer, std::streamsize(sizeof buffer)) || in.gcount() > 0) {
+        data.append(buffer, size_t(in.gcount()));
+        if (data.size() > maxBytes) {
+            result.status = LimitedRead::Status::TooLarge;
+            return result;
+        }
+    }
+    if (in.bad()) return result;
+    result.status = LimitedRead::Status::Read;
+    result.bytes = std::move(data);
+    return result;
+}
+
 std::filesystem::path PathFromUtf8(std::string_view utf8)
 {
     // The char8_t form is UTF-8 on every system; a plain char string would be read in

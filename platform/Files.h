@@ -16,6 +16,20 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string PathToUtf8(const std::filesystem::path& path);
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+
+// A file that must not pass maxBytes: its size is checked before a byte is read, and the
+// read stops after maxBytes + 1 bytes should it grow meanwhile.
+struct LimitedRead {
+    enum class Status { Read, Unreadable, TooLarge } status = Status::Unreadable;
+    std::string bytes; // when Read
+};
+LimitedRead ReadFileBytesUpTo(const std::filesystem::path& path, size_t maxBytes);
+
+// Writes a temporary beside the file ("<name>.tmp<pid>-<n>", the name cut when the whole
+// would pass the system's file-name limit), syncs it and its folder, renames it over the
+// file and syncs the folder again: after a crash or a power loss the file is the old one
+// or the new one. A process killed meanwhile leaves the temporary, which the program's
+// start removes from its data folder (platform/DataFolder.h).
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // Splits at CR LF, LF or CR; a final line end makes no empty last line.

@@ -2,6 +2,7 @@
 // implementation per system (posix/, win/), chosen by the build.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -11,6 +12,9 @@ namespace platform {
 
 // The running program's file; empty when the system cannot tell.
 std::filesystem::path ProgramPath();
+
+// Whether a process of that id runs now (under any user).
+bool ProcessRunning(uint32_t pid);
 
 // The arguments after the program's name, as UTF-8. On Windows they are read from the
 // wide command line: main() gets them in the ANSI code page, which loses what it lacks.

@@ -72,16 +72,24 @@ stage() {
 }
 
 # --- tools ------------------------------------------------------------------------------
-# apt under a lock shared with anything else on the machine that installs packages.
-apt_locked() { flock /tmp/apt.lock apt-get "$@"; }
+# apt under a lock shared with anything else on the machine that installs packages; as
+# root, or through sudo for a user who may.
+SUDO=()
+(($(id -u) == 0)) || SUDO=(sudo)
+apt_locked() { "${SUDO[@]}" flock /tmp/apt.lock apt-get "$@"; }
 
 install_tools() {
   export DEBIAN_FRONTEND=noninteractive
+  # What the Qt-free build and its tests need: the cross compilers, Wine, the sources of
+  # the libraries, and the Linux command-line program to compare with.
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-              mingw-w64-x86-64-dev wine64 ninja-build cmake make pkgconf qt6-base-dev
-              qt6-base-dev-tools googletest dpkg-dev xz-utils zip xvfb xauth imagemagick
-              xdotool fonts-wqy-microhei python3-icalendar unzip curl ca-certificates
-              libgtest-dev nginx-light openssl)
+              mingw-w64-x86-64-dev wine64 ninja-build cmake make g++ pkgconf dpkg-dev xz-utils
+              googletest libgtest-dev libgmock-dev libcurl4-openssl-dev libjpeg-dev
+              qt6-base-dev libgl-dev ca-certificates debian-archive-keyring)
+  # The window, its package and the HTTPS test besides.
+  ((CORE_ONLY)) ||
+    pkgs+=(qt6-base-dev-tools zip unzip xvfb xauth imagemagick xdotool fonts-wqy-microhei
+           python3-icalendar curl nginx-light openssl libjs-leaflet)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -96,7 +104,7 @@ install_tools() {
 # the binary ones, under a file name of our own.
 ensure_deb_src() {
   if ! apt-get source --download-only --print-uris qt6-base >/dev/null 2>&1; then
-    cat >/etc/apt/sources.list.d/tiaoqiong-deb-src.sources <<'SRC'
+    "${SUDO[@]}" tee /etc/apt/sources.list.d/tiaoqiong-deb-src.sources >/dev/null <<'SRC'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
@@ -298,12 +306,12 @@ run_wine_tests() {
 # drives a command-line program against nginx over HTTPS, built from this checkout into a
 # folder of its own (a CMake build folder belongs to one checkout, so not in the cache).
 LINUX_BUILD=$REPO/build-win64-linux
-build_linux_cli() {
+build_linux_cli() { # build_linux_cli TARGET...
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   cmake -S "$REPO" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF "${launcher[@]}" &&
-    "${NICE[@]}" cmake --build "$LINUX_BUILD" -j "$JOBS" --target tiaoqiong-cli test_update_nginx
+    "${NICE[@]}" cmake --build "$LINUX_BUILD" -j "$JOBS" --target "$@"
 }
 
 # TQ_LINUX_CLI names an already built Linux program to compare with instead.
@@ -312,7 +320,7 @@ compare_cli() {
   if [[ -z $linux_cli ]]; then
     # Called as a condition, where set -e is off: a failed build must not leave an old
     # program to compare with.
-    if ! build_linux_cli >"$LOGS/linux-cli.log" 2>&1; then
+    if ! build_linux_cli tiaoqiong-cli >"$LOGS/linux-cli.log" 2>&1; then
       echo "!! the Linux build failed; last lines of $LOGS/linux-cli.log:" >&2
       tail -n 30 "$LOGS/linux-cli.log" >&2
       return 1
@@ -330,7 +338,7 @@ compare_cli() {
 # --ca-file, right and wrong, is checked.
 https_update() {
   local win_dir=$1 script=$CACHE/wine-cli.sh
-  build_linux_cli || return 1
+  build_linux_cli tiaoqiong-cli test_update_nginx || return 1
   cat >"$script" <<SCRIPT
 #!/usr/bin/env bash
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
@@ -359,17 +367,26 @@ stage wine-prefix wine_prefix
 
 if ((CORE_ONLY)); then
   CORE=$REPO/build-win64-core
+  since() { echo "$(($(date +%s) - $1)) s"; }
   echo "== project without Qt (log: $LOGS/core.log)"
+  t0=$(date +%s)
   { configure_project "$CORE" -DTQ_WITH_QT=OFF && "${NICE[@]}" cmake --build "$CORE" -j "$JOBS" &&
     deploy_runtime "$CORE/bin"; } >"$LOGS/core.log" 2>&1 || { tail -n 30 "$LOGS/core.log"; exit 1; }
+  SUMMARY+=("project without Qt: $(since "$t0")")
   status=0
   if ((RUN_TESTS)); then
+    t0=$(date +%s)
     run_wine_tests "$CORE/tests" || status=1
+    SUMMARY+=("tests under wine64: $(since "$t0")")
     report_tests
     echo "== tiaoqiong-cli.exe against the Linux build"
+    t0=$(date +%s)
     compare_cli "$CORE" || status=1
+    SUMMARY+=("comparison with the Linux build: $(since "$t0")")
   fi
-  printf '== stages: %s\n' "${SUMMARY[@]}"
+  printf '== %s\n' "${SUMMARY[@]}"
+  if ((status)); then result=FAILED; else result=passed; fi
+  echo "== $result, total $(since "$START_ALL")"
   exit $status
 fi
 

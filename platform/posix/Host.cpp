@@ -1,6 +1,7 @@
 #include "platform/Host.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -13,6 +14,13 @@ std::filesystem::path ProgramPath()
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : self;
+}
+
+bool ProcessRunning(uint32_t pid)
+{
+    if (pid == 0 || pid > uint32_t(INT32_MAX)) return false;
+    // EPERM: it runs, under another user.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 std::span<const char* const> ChineseFontFaces()

@@ -26,6 +26,17 @@ std::filesystem::path ProgramPath()
     }
 }
 
+bool ProcessRunning(uint32_t pid)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    // Denied: it runs, but belongs to another user or to the system.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 namespace {
 
 std::string Utf8FromWide(const wchar_t* text)

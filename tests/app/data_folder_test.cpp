@@ -1,4 +1,5 @@
 // Where the programs keep their files: the lookup order over real folders.
+#include "app/WindowSetup.h"
 #include "platform/DataFolder.h"
 #include "platform/Files.h"
 
@@ -130,6 +131,17 @@ TEST_F(DataFolderTest, UserCopiesOfShippedFilesAreReadFirst)
     const DataFolders f = platform::FindDataFolders(query);
     Write(f.user / "e.jpg", "own map");
     EXPECT_EQ(platform::DataFile(f, "e.jpg"), f.user / "e.jpg");
+}
+
+TEST_F(DataFolderTest, WindowStartRemovesTheTemporariesOfKilledRuns)
+{
+    // A portable copy: its data lie beside the program. No process has the id 2147483646.
+    Write(bin / "kjz.dat", "own kjz.dat");
+    Write(bin / "kjz.dat.tmp2147483646-9", "half a list");
+    QString warning;
+    app::WindowEnvironment(bin, &warning);
+    EXPECT_FALSE(fs::exists(bin / "kjz.dat.tmp2147483646-9"));
+    EXPECT_EQ(Read(bin / "kjz.dat"), "own kjz.dat");
 }
 
 } // namespace

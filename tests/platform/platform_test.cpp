@@ -1,17 +1,21 @@
+#include "platform/DataFolder.h"
 #include "platform/DateValue.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/Host.h"
 #include "platform/HostClock.h"
+#include "platform/TemporaryName.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 using namespace platform;
 
@@ -168,6 +172,110 @@ TEST(Files, ChineseFileNamesKeepTheirCharacters)
     EXPECT_EQ(listed, std::vector<std::string>{name}); // no temporary file left behind
     EXPECT_EQ(*ReadLines(folder / PathFromUtf8(name), true),
               (std::vector<std::string>{"西宁", "101.7"}));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Files, TemporaryNamesStayWithinTheLimitAndNameTheirProcess)
+{
+    // Near the limit the name is cut, never inside a character, so the write still works.
+    struct Case {
+        std::string name;
+        size_t limit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"kjz.dat", 255, "kjz.dat.tmp4321-7"},
+        {"abcdefgh", 16, "abcdef.tmp4321-7"},
+        {"中国空间站", 19, "中国空.tmp4321-7"}, // three characters fit exactly
+        {"中国空间站", 18, "中国.tmp4321-7"},   // no half character
+        {"x", 5, ".tmp4321-7"},                 // a limit below the marker: still its form
+    };
+    for (const auto& c : cases) {
+        const std::string tmp = TemporaryName<char>(c.name, 4321, 7, c.limit, c.limit);
+        EXPECT_EQ(tmp, c.expected) << c.name << " / " << c.limit;
+        EXPECT_EQ(TemporaryOwner<char>(tmp), 4321u) << tmp;
+    }
+    // UTF-16 (Windows): a surrogate pair (U+1F600) stays whole; the UTF-8 length counts
+    // too, as Wine's Linux file systems count bytes.
+    const std::u16string wide = u"ab\U0001F600c";
+    EXPECT_EQ(TemporaryName<char16_t>(wide, 1, 2, 3 + 7, 255), u"ab.tmp1-2");
+    EXPECT_EQ(TemporaryName<char16_t>(wide, 1, 2, 4 + 7, 255), u"ab\U0001F600.tmp1-2");
+    EXPECT_EQ(TemporaryName<char16_t>(u"中国空间站", 1, 2, 255, 7 + 8), u"中国.tmp1-2");
+
+    // Temporaries of older versions have the same form; nothing else is taken for one.
+    EXPECT_EQ(TemporaryOwner<char>("kjz.dat.tmp12345-4294967295"), 12345u);
+    for (const char* other : {"kjz.dat", "kjz.dat.tmp", "kjz.dat.tmp12-", "kjz.dat.tmp-5",
+                              "kjz.dat.tmp1x-5", "a.tmp1-5.bak", "a.tmp4294967296-1"})
+        EXPECT_FALSE(TemporaryOwner<char>(other).has_value()) << other;
+}
+
+TEST(Files, NamesUpToTheLimitAreWrittenAtomically)
+{
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tq_longnames_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // 255 units is the name limit on ext4, tmpfs and NTFS; 84 Chinese characters are 252
+    // bytes in UTF-8 and 84 units in UTF-16.
+    std::string chinese;
+    for (int i = 0; i < 84; ++i) chinese += "星";
+    for (const std::string& name :
+         {std::string(240, 'a') + ".ics", std::string(255, 'b'), chinese}) {
+        const auto path = dir / PathFromUtf8(name);
+        ASSERT_TRUE(WriteFileAtomic(path, "first")) << name.size();
+        ASSERT_TRUE(WriteFileAtomic(path, "second")) << name.size();
+        EXPECT_EQ(ReadFileBytes(path).value_or(""), "second");
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 3u); // no temporary left behind
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Files, BoundedReadsRefuseLargeFilesWithoutReadingThem)
+{
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tq_bounded_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(WriteFileAtomic(dir / "ten", "0123456789"));
+    // A sparse file of 1 GiB: refused by its size, before memory for it is taken.
+    std::ofstream(dir / "huge", std::ios::binary).close();
+    std::filesystem::resize_file(dir / "huge", uint64_t(1) << 30);
+    using S = LimitedRead::Status;
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "ten", 10).status, S::Read);
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "ten", 10).bytes, "0123456789");
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "ten", 9).status, S::TooLarge);
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "huge", 4000000).status, S::TooLarge);
+    EXPECT_EQ(ReadFileBytesUpTo(dir / "missing", 10).status, S::Unreadable);
+    EXPECT_EQ(ReadFileBytesUpTo(dir, 10).status, S::Unreadable);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Files, StartUpRemovesOnlyTheTemporariesOfProcessesThatAreGone)
+{
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tq_stale_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "gcwz");
+    // No process has the id 2147483646: not a multiple of 4 (Windows) and above Linux's
+    // largest id.
+    const std::string live = ".tmp" + std::to_string(getpid()) + "-1";
+    const std::vector<std::string> stale = {"kjz.dat.tmp2147483646-17",
+                                            "gcwz/西宁.dat.tmp2147483646-3"};
+    const std::vector<std::string> kept = {"kjz.dat",       "kjz.dat" + live,
+                                           "set.dat.tmp",   "notes.tmp2147483646-x",
+                                           "gcwz/西宁.dat", "gcwz/a.dat" + live};
+    const auto at = [&](const std::string& name) { return dir / PathFromUtf8(name); };
+    for (const auto& name : stale) ASSERT_TRUE(WriteFileAtomic(at(name), "x"));
+    for (const auto& name : kept) ASSERT_TRUE(WriteFileAtomic(at(name), "x"));
+    DataFolders folders;
+    folders.user = dir;
+    RemoveStaleTemporaries(folders);
+    for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(at(name))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(at(name))) << name;
     std::filesystem::remove_all(dir);
 }
 
