@@ -1,6 +1,7 @@
 // download [--host H] [--port P]: fetch the element list from the data server, check it,
 // make it the data folder's kjz.dat and print the status line the window would show.
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "netservice/ElementDownload.h"
 #include "platform/DateValue.h"
 #include "platform/Files.h"
@@ -32,6 +33,7 @@ int RunDownload(const cli::GlobalOptions& options, const std::vector<std::string
     const uint16_t port = ParsePort(args);
     if (!args.empty())
         throw cli::UsageError("download: unexpected argument \"" + args.front() + "\"");
+    cli::RefuseTableOptions(options, "download");
 
     tracking::TrackingState state;
     state.appFolder = cli::DataDir(options);

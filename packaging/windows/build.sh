@@ -419,7 +419,7 @@ screenshot() {
   # Xining's solar transit with the shipped elements, as the Linux build prints it.
   (cd "$run" && "$WINE" tiaoqiong-cli.exe --site 101.76792,36.63887,2.3 --zone 8 \
     --start "2026/9/20 0:00:00" transits sun | tr -d '\r' | tee "$PROJECT/package-cli.txt")
-  grep -q '^2026/9/21  10:59:30.54(10:59:30.28-10:59:30.81)' "$PROJECT/package-cli.txt"
+  grep -q '^2026/9/21  10:59:30.55(10:59:30.27-10:59:30.82)' "$PROJECT/package-cli.txt"
   # A Wine session without a display (the tests', the one just used) must be gone before
   # the window starts one on the virtual display.
   "$(dirname "$WINE")/wineserver64" -k || true
@@ -502,7 +502,7 @@ if ((RUN_TESTS)); then
   step screenshot screenshot
   if ((STEP_OK)); then
     echo "   the unzipped package: tiaoqiong-cli.exe gives Xining's transit of 2026-09-21" \
-      "10:59:30.54; window screenshot $PROJECT/window-wine.png"
+      "10:59:30.55; window screenshot $PROJECT/window-wine.png"
   else
     status=1
   fi

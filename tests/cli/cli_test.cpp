@@ -223,7 +223,12 @@ TEST_F(CliTest, JsonWhereThereIsDataAndARefusalElsewhere)
     EXPECT_EQ(states.out.rfind("{\"frame\":\"TEME\",\"rows\":[{\"minutes\":0,\"x_km\":", 0), 0u)
         << states.out;
     EXPECT_NE(states.out.find("{\"minutes\":10,"), std::string::npos) << states.out;
-    const Outcome refused = Cli({"--json", "--site", "101.76792,36.63887,2.3", "picture", "x.jpg"});
-    EXPECT_EQ(refused.code, 2);
-    EXPECT_NE(refused.err.find("--json has no meaning"), std::string::npos) << refused.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"picture", "x.jpg"}, std::vector<std::string>{"download"}}) {
+        std::vector<std::string> all = {"--json", "--site", "101.76792,36.63887,2.3"};
+        all.insert(all.end(), args.begin(), args.end());
+        const Outcome refused = Cli(all);
+        EXPECT_EQ(refused.code, 2) << args[0];
+        EXPECT_NE(refused.err.find("--json has no meaning"), std::string::npos) << refused.err;
+    }
 }
