@@ -2,13 +2,12 @@
 // JSON and text, and clear refusals of bad options.
 
 #include "platform/Files.h"
-#include "tests/support/Spawn.h"
+#include "tests/cli/CliFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,50 +15,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using clitest::Outcome;
 
-class ApproachesCli : public ::testing::Test {
+class ApproachesCli : public clitest::CliFixture {
 protected:
-    ApproachesCli()
+    ApproachesCli() : CliFixture("tq_appr_")
     {
-        dir_ = fs::temp_directory_path() / ("tq_appr_" + std::to_string(std::random_device()()));
-        fs::create_directories(dir_);
         std::ofstream(dir_ / "css.tle")
             << "CSS\n1 48274U 21035A   26261.29773936  .00016929  00000+0  20659-3 0  9990\n"
                "2 48274  41.4677 116.6699 0002625 287.9042  72.1510 15.60068670307703\n";
-    }
-    ~ApproachesCli() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // At Perth from 2026-09-18 20:00 (UTC+8), where Saturn comes within 0.22 degrees.
     Outcome Cli(const std::vector<std::string>& command) const
     {
-        std::vector<std::string> args = {TQ_CLI_BIN,
-                                         "--data",
-                                         dir_.string(),
-                                         "--tle",
-                                         (dir_ / "css.tle").string(),
-                                         "--site",
-                                         "115.63892,-32.26078,0",
-                                         "--zone",
-                                         "8",
-                                         "--start",
-                                         "2026/9/18 20:00:00"};
+        std::vector<std::string> args = {
+            "--data",  dir_.string(),           "--tle",  (dir_ / "css.tle").string(),
+            "--site",  "115.63892,-32.26078,0", "--zone", "8",
+            "--start", "2026/9/18 20:00:00"};
         args.insert(args.end(), command.begin(), command.end());
-        Outcome r;
-        r.code = testproc::Run(args, dir_ / "out", dir_ / "err");
-        r.out = platform::ReadFileBytes(dir_ / "out").value_or("");
-        r.err = platform::ReadFileBytes(dir_ / "err").value_or("");
-        return r;
+        return Run(args);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ApproachesCli, OneRowReadsTheSameInEveryForm)

@@ -2,7 +2,7 @@
 // output names near the file-name limit, element files too large to be element files,
 // and local times that leave the calendar in UTC.
 #include "platform/Files.h"
-#include "tests/support/Spawn.h"
+#include "tests/cli/CliFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,16 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using clitest::Outcome;
 
-class CliFilesTest : public ::testing::Test {
+class CliFilesTest : public clitest::CliFixture {
 protected:
-    CliFilesTest()
+    CliFilesTest() : CliFixture("tq_clif_")
     {
-        dir_ = fs::temp_directory_path() / ("tq_clif_" + std::to_string(std::random_device()()));
         fs::create_directories(dir_ / "data");
         const std::vector<std::string> record = {
             "中国空间站",
@@ -39,26 +34,14 @@ protected:
             ""};
         EXPECT_TRUE(platform::WriteLinesAtomic(data() / "kjz.dat", record, true));
     }
-    ~CliFilesTest() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     fs::path data() const { return dir_ / "data"; }
 
     Outcome Cli(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {TQ_CLI_BIN, "--data", data().string(), "--site",
-                                   "101.76792,36.63887,2.3", "--zone", "8"});
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        Outcome r;
-        r.code = testproc::Run(args, out, err);
-        r.out = platform::ReadFileBytes(out).value_or("");
-        r.err = platform::ReadFileBytes(err).value_or("");
-        return r;
+        args.insert(args.begin(),
+                    {"--data", data().string(), "--site", "101.76792,36.63887,2.3", "--zone", "8"});
+        return Run(args);
     }
-
-    fs::path dir_;
 };
 
 } // namespace

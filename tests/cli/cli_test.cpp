@@ -1,13 +1,12 @@
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "server/Publish.h"
+#include "tests/cli/CliFixture.h"
 #include "tests/netservice/LoopbackServer.h"
-#include "tests/support/Spawn.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,37 +25,18 @@ std::vector<std::string> Record(const std::string& name)
     return {name, "-2.0", "100", kCssLine1, kCssLine2, "北京航天飞行控制中心", ""};
 }
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using clitest::Outcome;
 
-class CliTest : public ::testing::Test {
+class CliTest : public clitest::CliFixture {
 protected:
-    CliTest()
-    {
-        dir_ = fs::temp_directory_path() / ("tq_cli_" + std::to_string(std::random_device()()));
-        fs::create_directories(dir_);
-    }
-    ~CliTest() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    CliTest() : CliFixture("tq_cli_") {}
 
-    // Runs the program with the data folder of the test; stdout and stderr go through files.
+    // Runs the program with the data folder of the test.
     Outcome Cli(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {TQ_CLI_BIN, "--data", dir_.string()});
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        Outcome r;
-        r.code = testproc::Run(args, out, err);
-        r.out = platform::ReadFileBytes(out).value_or("");
-        r.err = platform::ReadFileBytes(err).value_or("");
-        return r;
+        args.insert(args.begin(), {"--data", dir_.string()});
+        return Run(args);
     }
-
-    fs::path dir_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/Files.h"
 #include "platform/Sntp.h"
+#include "tests/cli/CliFixture.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/Udp.h"
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -23,39 +23,17 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-    double seconds = 0; // wall time of the run
-};
+using clitest::Outcome;
 
-class ClockTest : public ::testing::Test {
+class ClockTest : public clitest::CliFixture {
 protected:
-    ClockTest()
-    {
-        dir_ = fs::temp_directory_path() / ("tq_clock_" + std::to_string(std::random_device()()));
-        fs::create_directories(dir_);
-    }
-    ~ClockTest() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ClockTest() : CliFixture("tq_clock_") {}
 
     Outcome Cli(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {TQ_CLI_BIN, "--data", dir_.string()});
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        Outcome r;
-        const auto t0 = Clock::now();
-        r.code = testproc::Run(args, out, err);
-        r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        r.out = platform::ReadFileBytes(out).value_or("");
-        r.err = platform::ReadFileBytes(err).value_or("");
-        return r;
+        args.insert(args.begin(), {"--data", dir_.string()});
+        return Run(args);
     }
-
-    fs::path dir_;
 };
 
 double JsonNumber(const std::string& json, const std::string& key)
