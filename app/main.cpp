@@ -1,13 +1,16 @@
-// 眺穹: the window program. It reads no command line; where its files lie is settled by
+// 眺穹: the window program. Its one option is --version; where its files lie is settled by
 // the data-folder lookup (platform/DataFolder.h).
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <QIcon>
 #include <QMessageBox>
 
 #include "app/WindowSetup.h"
+#include "buildconfig.h"
 #include "platform/Files.h"
 #include "ui/AboutForm.h"
 #include "ui/InputjwdForm.h"
@@ -16,6 +19,13 @@
 
 int main(int argc, char** argv)
 {
+    // Answered before Qt starts, so it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tiaoqiong %s\n", TQ_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName("tiaoqiong");
     QApplication::setWindowIcon(QIcon::fromTheme("tiaoqiong"));

@@ -232,7 +232,9 @@ void DrawForecastTexts(platform::Canvas& canvas, int width, int height, int rowI
         canvas.TextOut(5, y0 - canvas.TextHeight(name), name);
         const int w2 = canvas.TextWidth(name) + 7;
         canvas.font.size = 12 * s;
-        const std::string credit = std::string("之空间站追踪软件 V3.0 ") + TQ_WEB_ADDRESS;
+        const std::string web = TQ_WEB_ADDRESS;
+        const std::string credit =
+            std::string("之空间站追踪软件 " TQ_VERSION) + (web.empty() ? "" : " " + web);
         canvas.TextOut(w2, y0 - canvas.TextHeight(credit), credit);
         canvas.font.size = 9 * s;
         if (const platform::Bitmap32* about = state.aboutPicture; about && !about->Empty()) {

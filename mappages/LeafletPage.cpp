@@ -359,6 +359,8 @@ if (notice)
 std::vector<std::string> LeafletPageLines(const LeafletPage& page)
 {
     const std::string address = Html(page.webAddress);
+    // "(address)" after the program's name; nothing when the build names no web address.
+    const std::string addressNote = address.empty() ? "" : "(" + address + ")";
     std::vector<std::string> L;
     L.insert(L.end(),
              {
@@ -428,7 +430,10 @@ std::vector<std::string> LeafletPageLines(const LeafletPage& page)
                                   "(可以通过微信等把此htm文件传到手机用浏览器打开)") +
                          "</div>",
                      "<div>" + CharRefs("出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件") +
-                         "<a href=\"" + address + "\" target=\"_blank\">" + address + "</a></div>",
+                         (address.empty() ? std::string()
+                                          : "<a href=\"" + address + "\" target=\"_blank\">" +
+                                                address + "</a>") +
+                         "</div>",
                  });
     }
     // The height the line is drawn for; the page redraws it as the box changes.
@@ -451,14 +456,14 @@ std::vector<std::string> LeafletPageLines(const LeafletPage& page)
                               "并确保安装牢固<br>"
                               "3.任何情况下都不要直接用肉眼或普通望远镜直接看太阳,"
                               "严重将导致失明!!!<br>"
-                              "4.出发前往拍摄点前请用 眺穹之空间站追踪软件(") +
-                     address +
-                     CharRefs(") 刷新凌日预报<br>5." + AgeNoticeText(page.bands) +
+                              "4.出发前往拍摄点前请用 眺穹之空间站追踪软件") +
+                     addressNote +
+                     CharRefs(" 刷新凌日预报<br>5." + AgeNoticeText(page.bands) +
                               "只推荐距离近的凌日凌月。"
                               "软件里一些距离远的凌日凌月预报用于熟悉软件操作");
         } else {
-            notice = CharRefs("1.出发前往拍摄点前请用 眺穹之空间站追踪软件(") + address +
-                     CharRefs(") 刷新预报<br>2." + AgeNoticeText(page.bands) +
+            notice = CharRefs("1.出发前往拍摄点前请用 眺穹之空间站追踪软件") + addressNote +
+                     CharRefs(" 刷新预报<br>2." + AgeNoticeText(page.bands) +
                               "只推荐距离近的凌日凌月。"
                               "软件里一些距离远的凌日凌月预报用于熟悉软件操作");
         }

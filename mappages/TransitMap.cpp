@@ -98,6 +98,8 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
     const std::string siteText = Num(site.longitude) + "," + Num(site.latitude);
     const std::string addressHtml = platform::HtmlEscape(webAddress);
     const std::string addressJs = JsStringText(addressHtml);
+    // "(address)" after the program's name; nothing when the build names no web address.
+    const std::string addressNote = addressJs.empty() ? "" : "(" + addressJs + ")";
     std::vector<std::string> L;
     L.reserve(200 + n * 12);
 
@@ -134,8 +136,11 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
                 CharRefs("手机上点击定位标记可以打开百度地图APP进行导航到观测点"
                          "(可以通过微信等把此htm文件传到手机用浏览器打开)") +
                 "</font></b>",
-            CharRefs("出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件") + "<a href=\"" +
-                addressHtml + "\";target=\"_blank\">" + addressHtml + "</a></div>",
+            CharRefs("出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件") +
+                (addressHtml.empty() ? std::string()
+                                     : "<a href=\"" + addressHtml + "\";target=\"_blank\">" +
+                                           addressHtml + "</a>") +
+                "</div>",
             "<div id=\"container\"></div>",
             "</body>",
             "</html>",
@@ -182,15 +187,15 @@ std::vector<std::string> CrossingPageLines(const predict::CentreLine& centreLine
         notice = CharRefs("1.空间站凌日适合有专门设备和经验的天文爱好者拍摄<br>"
                           "2.拍摄凌日必须在望远镜或相机镜头端加装专门的巴德膜，并确保安装牢固<br>"
                           "3.任何情况下都不要直接用肉眼或普通望远镜直接看太阳,严重将导致失明!!!<br>"
-                          "4.出发前往拍摄点前请用 眺穹之空间站追踪软件(") +
-                 addressJs +
-                 CharRefs(") 刷新凌日预报<br>"
+                          "4.出发前往拍摄点前请用 眺穹之空间站追踪软件") +
+                 addressNote +
+                 CharRefs(" 刷新凌日预报<br>"
                           "5.") +
                  CharRefs(AgeNoticeText(bands) +
                           "只推荐距离近的凌日凌月。软件里一些距离远的凌日凌月预报用于熟悉软件操作");
     } else {
-        notice = CharRefs("1.出发前往拍摄点前请用 眺穹之空间站追踪软件(") + addressJs +
-                 CharRefs(") 刷新预报<br>"
+        notice = CharRefs("1.出发前往拍摄点前请用 眺穹之空间站追踪软件") + addressNote +
+                 CharRefs(" 刷新预报<br>"
                           "2.") +
                  CharRefs(AgeNoticeText(bands) +
                           "只推荐距离近的凌日凌月。软件里一些距离远的凌日凌月预报用于熟悉软件操作");

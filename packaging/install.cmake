@@ -16,10 +16,23 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/kjz.dat ${CMAKE_SOURCE_DIR}/data/set.dat
               ${CMAKE_SOURCE_DIR}/data/xs.dat ${CMAKE_SOURCE_DIR}/data/xzcn.dat
               ${CMAKE_SOURCE_DIR}/data/zx.dat ${CMAKE_SOURCE_DIR}/data/e.jpg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tiaoqiong)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/help DESTINATION ${CMAKE_INSTALL_DATADIR}/tiaoqiong)
+
+# The release's date in AppStream is the version itself when that is a date (YYYY.MM.DD).
+if(PROJECT_VERSION MATCHES "^([0-9][0-9][0-9][0-9])\\.([0-9][0-9])\\.([0-9][0-9])$"
+   AND CMAKE_MATCH_1 GREATER 1999)
+  set(TQ_RELEASE_DATE ${CMAKE_MATCH_1}-${CMAKE_MATCH_2}-${CMAKE_MATCH_3})
+else()
+  string(TIMESTAMP TQ_RELEASE_DATE "%Y-%m-%d" UTC)
+endif()
+configure_file(${TQ_LINUX}/tiaoqiong.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/tiaoqiong.metainfo.xml @ONLY)
+configure_file(${TQ_LINUX}/tiaoqiong.1.in ${CMAKE_BINARY_DIR}/packaging/tiaoqiong.1 @ONLY)
 
 if(TARGET tiaoqiong)
   install(FILES ${TQ_LINUX}/tiaoqiong.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${TQ_LINUX}/tiaoqiong.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/tiaoqiong.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${TQ_LINUX}/icons/tiaoqiong.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   foreach(size 16 24 32 48 64 128 256)
@@ -38,14 +51,14 @@ set(TQ_MAN_PAGES)
 if(TQ_GZIP AND TARGET tiaoqiong)
   add_custom_command(OUTPUT ${TQ_MAN_DIR}/tiaoqiong.1.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TQ_MAN_DIR}
-    COMMAND ${TQ_GZIP} -9n -c ${TQ_LINUX}/tiaoqiong.1 > ${TQ_MAN_DIR}/tiaoqiong.1.gz
-    DEPENDS ${TQ_LINUX}/tiaoqiong.1 VERBATIM)
+    COMMAND ${TQ_GZIP} -9n -c ${CMAKE_BINARY_DIR}/packaging/tiaoqiong.1 > ${TQ_MAN_DIR}/tiaoqiong.1.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/tiaoqiong.1 VERBATIM)
   list(APPEND TQ_MAN_PAGES ${TQ_MAN_DIR}/tiaoqiong.1.gz)
 endif()
 if(TQ_GZIP AND TQ_HELP2MAN AND TARGET tiaoqiong-cli AND NOT CMAKE_CROSSCOMPILING)
   add_custom_command(OUTPUT ${TQ_MAN_DIR}/tiaoqiong-cli.1.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TQ_MAN_DIR}
-    COMMAND ${TQ_HELP2MAN} --no-info --section=1 --source=tiaoqiong
+    COMMAND ${TQ_HELP2MAN} --no-info --section=1 "--source=tiaoqiong ${PROJECT_VERSION}"
             "--name=passes and transits of the Chinese space station, for scripts"
             --output=${TQ_MAN_DIR}/tiaoqiong-cli.1 $<TARGET_FILE:tiaoqiong-cli>
     COMMAND ${TQ_GZIP} -9nf ${TQ_MAN_DIR}/tiaoqiong-cli.1

@@ -7,16 +7,26 @@
 
 namespace tracking {
 
+namespace {
+
+// Where to get the program again; a build without a web address names no site.
+std::string ReinstallAdvice()
+{
+    const std::string web = TQ_WEB_ADDRESS;
+    if (web.empty()) return "请重新下载安装软件";
+    return "请重新下载安装软件 " + web + " 如还不能解决请联系网站上客服";
+}
+
+} // namespace
+
 std::string FileMissingMessage()
 {
-    return std::string("文件丢失,请重新下载安装软件 ") + TQ_WEB_ADDRESS +
-           " 如还不能解决请联系网站上客服";
+    return "文件丢失," + ReinstallAdvice();
 }
 
 std::string ElementsUnreadableMessage()
 {
-    return std::string("读取轨道数据失败,请重新下载安装软件 ") + TQ_WEB_ADDRESS +
-           " 如还不能解决请联系网站上客服";
+    return "读取轨道数据失败," + ReinstallAdvice();
 }
 
 CachedNotice ReadCachedNotice(const std::filesystem::path& file)

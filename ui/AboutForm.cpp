@@ -182,8 +182,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     Image4 = PictureLabel(this, "Image4", 384, 208, 32, 32, IconPicture(32));
 
     const char* blue = "QLabel { color: blue; }";
-    Label1 = label("Label1", 432, 216, QString::fromUtf8("眺穹之空间站追踪 V3.0"), blue);
-    Label2 = label("Label2", 496, 240, QStringLiteral("Build20230108"), blue);
+    Label1 = label("Label1", 432, 216, QString::fromUtf8("眺穹之空间站追踪"), blue);
+    Label2 = label("Label2", 496, 240, QString::fromUtf8("版本 " TQ_VERSION), blue);
     Label9 = label("Label9", 8, 304, QString::fromUtf8("© 眺穹开发者 版权所有"), nullptr);
     Label3 = label("Label3", 208, 304, QString::fromUtf8(TQ_WEB_ADDRESS), blue);
     QFont link = Label3->font();
@@ -192,9 +192,14 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     Label3->adjustSize();
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->installEventFilter(this);
+    // A build without a web address names none, and points to no web page for contact.
+    const bool hasWebAddress = !Label3->text().isEmpty();
+    Label3->setVisible(hasWebAddress);
     Label4 =
         label("Label4", 8, 328,
-              QString::fromUtf8("作者: 眺穹开发者    联系方式: 请见网站上的联系页面"), nullptr);
+              QString::fromUtf8(hasWebAddress ? "作者: 眺穹开发者    联系方式: 请见网站上的联系页面"
+                                              : "作者: 眺穹开发者"),
+              nullptr);
     Label6 = label("Label6", 8, 352,
                    QString::fromUtf8("制作缘由: 中国空间站在轨运行, 许多人想亲眼看到它飞过夜空, "
                                      "或拍下它从日月面前掠过的瞬间;"),
@@ -216,7 +221,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
 
 void TAboutForm::Label3Click()
 {
-    openUrl(Label3->text());
+    if (!Label3->text().isEmpty()) openUrl(Label3->text());
 }
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)

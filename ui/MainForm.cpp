@@ -117,8 +117,9 @@ TMainForm::~TMainForm()
 void TMainForm::BuildControls()
 {
     setObjectName("MainForm");
-    setWindowTitle(QString::fromUtf8("眺穹之空间站追踪 V3.0  ") +
-                   QString::fromUtf8(TQ_WEB_ADDRESS));
+    const std::string web = TQ_WEB_ADDRESS;
+    setWindowTitle(QString::fromUtf8("眺穹之空间站追踪 " TQ_VERSION) +
+                   (web.empty() ? QString() : "  " + Q(web)));
     setFont(FontOf("MS Sans Serif", 11));
     const QFont labelFont = FontOf("宋体", 13);
     const QFont checkFont = FontOf("宋体", 12);
@@ -165,7 +166,7 @@ void TMainForm::BuildControls()
     CheckBox2->setObjectName("CheckBox2");
     CheckBox2->setFont(checkFont);
     CheckBox2->setGeometry(680, 22, 129, 17);
-    label(Label12, "Label12", 680, 44, "轨道参数状态");
+    label(Label12, "Label12", 680, 44, "");
     button(Button14, "Button14", 848, 16, 73, 25, "手动刷新");
     button(Button8, "Button8", 968, 16, 89, 25, "使用说明");
     button(Button12, "Button12", 1064, 16, 89, 25, "保存预报图");
@@ -453,10 +454,18 @@ void TMainForm::Button5Click()
 
 void TMainForm::Button8Click()
 {
-    const std::string address = std::string(TQ_WEB_ADDRESS) + "/qvt/gl.htm";
-    OpenUrl(QUrl(Q(address)));
-    Message(QString::fromUtf8("如果网页没有自动打开,请在浏览器地址栏里手工输入下面网页访问 ") +
-            Q(address));
+    // The manual ships with the program, so it opens offline.
+    const std::filesystem::path manual = tracking::DataFile(state, "help/index.html");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(manual, ec)) {
+        Message(QString::fromUtf8("找不到使用说明 ") + Q(platform::PathToUtf8(manual)) +
+                QString::fromUtf8(",请重新安装软件"));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(Q(platform::PathToUtf8(manual)));
+    if (!OpenUrl(url))
+        Message(QString::fromUtf8("没能打开浏览器,请在浏览器地址栏里输入 ") +
+                url.toString(QUrl::FullyEncoded));
 }
 
 void TMainForm::Button14Click()

@@ -450,6 +450,7 @@ package() {
   cp "$PROJECT/bin/tiaoqiong.exe" "$PROJECT/bin/tiaoqiong-cli.exe" "$DIST/"
   x86_64-w64-mingw32-strip "$DIST"/*.exe
   (cd "$REPO/data" && cp -r . "$DIST/")
+  cp -r "$REPO/help" "$DIST/help"
   cp "$REPO/LICENSE" "$DIST/LICENSE.txt"
   deploy_runtime "$DIST"
   # Licences of what is shipped besides our own code.

@@ -2,12 +2,16 @@
 # The installed programs from a prefix they may not write to, with a fresh home folder:
 # they seed $XDG_DATA_HOME/tiaoqiong (or ~/.local/share/tiaoqiong) and work from it, a
 # read-only portable copy does the same, and the window comes up on a virtual display.
-# Usage: installed_programs.sh PREFIX
+# The install names one version everywhere and, in a build without a web address, no
+# loopback address anywhere.
+# Usage: installed_programs.sh PREFIX [VERSION [WEB_ADDRESS]]
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$@"
 fi
 prefix=$(cd "$1" && pwd)
+version=${2:-}
+web_address=${3:-}
 work=$(mktemp -d)
 window_pid=""
 cleanup() {
@@ -37,11 +41,34 @@ for f in bin/tiaoqiong bin/tiaoqiong-cli share/tiaoqiong/kjz.dat share/tiaoqiong
          share/tiaoqiong/e.jpg share/applications/tiaoqiong.desktop \
          share/metainfo/tiaoqiong.metainfo.xml share/icons/hicolor/scalable/apps/tiaoqiong.svg \
          share/icons/hicolor/48x48/apps/tiaoqiong.png share/man/man1/tiaoqiong-cli.1.gz \
-         share/man/man1/tiaoqiong.1.gz; do
+         share/man/man1/tiaoqiong.1.gz share/tiaoqiong/help/index.html \
+         share/tiaoqiong/help/index.en.html; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 desktop-file-validate "$prefix/share/applications/tiaoqiong.desktop"
 zcat "$prefix/share/man/man1/tiaoqiong-cli.1.gz" | grep -q 'site LON,LAT' || fail "man page lacks the options"
+
+# One version: both programs, the AppStream release and the manual pages.
+if [ -n "$version" ]; then
+  [ "$("$prefix/bin/tiaoqiong-cli" --version)" = "tiaoqiong-cli $version" ] ||
+    fail "tiaoqiong-cli --version: $("$prefix/bin/tiaoqiong-cli" --version)"
+  # The window program answers without a display.
+  [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tiaoqiong" --version)" = "tiaoqiong $version" ] ||
+    fail "tiaoqiong --version: $(env -u DISPLAY "$prefix/bin/tiaoqiong" --version 2>&1)"
+  grep -q "<release version=\"$version\"" "$prefix/share/metainfo/tiaoqiong.metainfo.xml" ||
+    fail "AppStream release is not $version"
+  for page in tiaoqiong tiaoqiong-cli; do
+    zcat "$prefix/share/man/man1/$page.1.gz" | head -n 5 | grep -q "$version" ||
+      fail "$page.1 does not name $version"
+  done
+  zcat "$prefix/share/doc/tiaoqiong/changelog.gz" | head -n 1 | grep -qF "tiaoqiong ($version)" ||
+    fail "the changelog is not for $version"
+fi
+# Without a web address nothing installed points to a loopback web server.
+if [ -z "$web_address" ]; then
+  found=$(grep -rl localhost "$prefix" || true)
+  [ -z "$found" ] || fail "localhost in: $found"
+fi
 
 # The command-line program seeds the user folder and reads the shipped star files in place.
 home=$work/home
@@ -91,7 +118,7 @@ env -i PATH=/usr/bin:/bin HOME="$home2" XDG_DATA_HOME="$home2/xdg" "${as_user[@]
 # A portable copy that the user cannot write to is a source for seeding, not a data folder.
 portable=$work/portable
 mkdir -p "$portable"
-cp "$prefix/bin/tiaoqiong-cli" "$prefix/share/tiaoqiong/"* "$portable/"
+cp -r "$prefix/bin/tiaoqiong-cli" "$prefix/share/tiaoqiong/"* "$portable/"
 chmod -R a-w "$portable"
 if [ ${#as_user[@]} -gt 0 ] || [ ! -w "$portable" ]; then
   home3=$work/home3

@@ -756,6 +756,34 @@ TEST(LeafletPages, ScriptsAreValidJavaScript)
     }
 }
 
+// A build without a web address: the pages keep their sentences but name and link no site.
+TEST(MapPages, WithoutAWebAddressNameNoSite)
+{
+    TempDir dir;
+    CentreLine line;
+    AddRun(line, 5, Start());
+    const fs::path path = dir.path() / "page.htm";
+    for (TransitKind kind : {TransitKind::Solar, TransitKind::Lunar}) {
+        mappages::PageSettings provider = Provider(kind, "");
+        mappages::PageSettings keyless = provider;
+        keyless.crossingMapKey.clear();
+        keyless.overviewMapKey.clear();
+        for (const auto& settings : {provider, keyless}) {
+            ASSERT_EQ(mappages::WriteCrossingMap(line, Start(), path, settings),
+                      PageResult::Written);
+            const std::string page = DecodeRefs(ReadFile(path));
+            EXPECT_NE(page.find("出发前往观测点前请再次刷新预报 眺穹之空间站追踪软件</div>"),
+                      std::string::npos);
+            const char* refresh =
+                kind == TransitKind::Solar ? " 刷新凌日预报<br>" : " 刷新预报<br>";
+            EXPECT_NE(page.find(std::string("请用 眺穹之空间站追踪软件") + refresh),
+                      std::string::npos);
+            EXPECT_EQ(page.find("href=\"\""), std::string::npos);
+            EXPECT_EQ(page.find("软件()"), std::string::npos);
+        }
+    }
+}
+
 TEST(MapSettingsFile, OverridesTheTilesLineByLine)
 {
     struct Case {

@@ -203,7 +203,7 @@ TEST(Startup, ReportsEachFailureWithItsMessage)
         const auto r = LoadStartupState(s);
         EXPECT_EQ(r.outcome, StartupOutcome::FileMissing);
         EXPECT_EQ(r.message, FileMissingMessage());
-        EXPECT_NE(r.message.find("文件丢失,请重新下载安装软件 "), std::string::npos);
+        EXPECT_NE(r.message.find("文件丢失,请重新下载安装软件"), std::string::npos);
     }
     {
         TempFolder dir; // first record does not convert

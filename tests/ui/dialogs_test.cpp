@@ -543,19 +543,41 @@ TEST_F(DialogTest, UpgradeDialogPlainAndMustUpgradeForms)
 
 // ---------------------------------------------------------------- about box
 
-TEST_F(DialogTest, AboutBoxShowsItsPicturesAndOpensTheWebAddress)
+TEST_F(DialogTest, AboutBoxShowsItsPicturesVersionAndAnyWebAddress)
 {
     ui::TAboutForm about(nullptr);
     EXPECT_EQ(about.windowTitle(), "关于");
     EXPECT_EQ(about.size(), QSize(590, 441));
-    EXPECT_EQ(about.Label1->text(), "眺穹之空间站追踪 V3.0");
-    EXPECT_EQ(about.Label2->text(), "Build20230108");
+    EXPECT_EQ(about.Label1->text(), "眺穹之空间站追踪");
+    EXPECT_EQ(about.Label2->text(), QString::fromUtf8("版本 " TQ_VERSION));
     EXPECT_EQ(about.Image3->pixmap().size(), QSize(96, 90));
     EXPECT_EQ(about.Image1->pixmap().size(), QSize(590, 193));
     std::vector<std::string> urls;
     about.openUrl = [&](const QString& u) { urls.push_back(u.toStdString()); };
     about.Label3Click();
-    EXPECT_EQ(urls, std::vector<std::string>{TQ_WEB_ADDRESS});
+    // A build without a web address shows no link and nothing that refers to a web site.
+    const std::string web = TQ_WEB_ADDRESS;
+    EXPECT_EQ(about.Label3->isHidden(), web.empty());
+    EXPECT_EQ(urls, web.empty() ? std::vector<std::string>{} : std::vector<std::string>{web});
+    EXPECT_EQ(about.Label4->text().contains(QString::fromUtf8("网站")), !web.empty());
+}
+
+// The upgrade dialog's "当前版本号" and the number notices are compared with are the project
+// version written without its dots (2022.11.12 is 20221112), so a new version moves all.
+TEST(Version, TheUpgradeNumberIsTheProjectVersion)
+{
+    std::string digits;
+    std::string part;
+    for (const char c : std::string(TQ_VERSION) + ".") {
+        if (c != '.') {
+            part += c;
+            continue;
+        }
+        digits += (digits.empty() || part.size() == 2 ? "" : "0") + part;
+        part.clear();
+    }
+    EXPECT_EQ(std::to_string(netservice::kProgramVersion), digits);
+    EXPECT_EQ(tracking::programVersion, netservice::kProgramVersion);
 }
 
 // ---------------------------------------------------------------- workers

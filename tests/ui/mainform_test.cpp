@@ -296,6 +296,38 @@ TEST_F(MainFormTest, FirstActivationComputesThePassListAndGoesLive)
     EXPECT_EQ(Chart().viewMode, charts::kRealTime);
 }
 
+// "使用说明" opens the manual shipped with the program as a local file (an installed program
+// finds it among the shipped files), and says where it should be when it is missing.
+TEST_F(MainFormTest, HelpOpensTheShippedManualOffline)
+{
+    const fs::path share = root / "share";
+    fs::create_directories(share / "help");
+    ASSERT_TRUE(platform::WriteFileAtomic(share / "help" / "index.html", "<html></html>"));
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "installed" : "no manual");
+        messages.clear();
+        opened.clear();
+        auto env = Environment();
+        env.shareFolder = installed ? share : fs::path();
+        form = std::make_unique<ui::TMainForm>(std::move(env));
+        ASSERT_FALSE(form->ExitRequested());
+        EXPECT_NE(Status(), "轨道参数状态"); // no placeholder in the status line
+        form->Button8Click();
+        if (installed) {
+            EXPECT_TRUE(messages.empty());
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(
+                                     (share / "help" / "index.html").string())));
+        } else {
+            EXPECT_TRUE(opened.empty());
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("找不到使用说明"), std::string::npos);
+            EXPECT_NE(messages[0].find((app / "help" / "index.html").string()), std::string::npos);
+        }
+        form.reset();
+    }
+}
+
 TEST_F(MainFormTest, TheThreeListModes)
 {
     StartShown();
