@@ -438,14 +438,14 @@ std::vector<std::string> LeafletPageLines(const LeafletPage& page)
     }
     // The height the line is drawn for; the page redraws it as the box changes.
     const char* toward = page.kind == TransitKind::Solar ? "太阳" : "月亮";
-    L.push_back("<div>" + CharRefs("地面海拔") +
-                " <input type=\"number\" id=\"groundHeight\" step=\"0.01\" min=\"-0.5\" "
-                "max=\"9\" value=\"" +
-                Num(page.heightKm) + "\" style=\"width: 6em\"> " + CharRefs("公里") +
-                " <span id=\"groundHeightHint\">" +
-                CharRefs(std::string("中心线按此地面海拔画出：站得越高，中心线越偏向") + toward +
-                         "方向") +
-                "</span></div>");
+    L.push_back(
+        "<div>" + CharRefs("地面海拔") +
+        " <input type=\"number\" id=\"groundHeight\" step=\"0.01\" min=\"-0.5\" "
+        "max=\"9\" value=\"" +
+        Num(page.heightKm) + "\" style=\"width: 6em\"> " + CharRefs("公里") +
+        " <span id=\"groundHeightHint\">" +
+        CharRefs(std::string("中心线按此地面海拔画出：站得越高，中心线越偏向") + toward + "方向") +
+        "</span></div>");
     L.push_back("</div>");
     L.push_back("<div id=\"map\"></div>");
     if (!page.overview) {

@@ -508,9 +508,8 @@ PageResult WriteCrossingMap(const predict::CentreLine& centreLine, double time,
     page.title = CrossingTitle(settings.kind, time);
     page.bands = bands;
     page.heightKm = centreLine.HeightKm();
-    page.closest =
-        ClosestBetween(centreLine, centreLine[first].time, centreLine[end - 1].time,
-                       settings.site.zone);
+    page.closest = ClosestBetween(centreLine, centreLine[first].time, centreLine[end - 1].time,
+                                  settings.site.zone);
     page.lines.emplace_back();
     for (size_t i = first; i < end; ++i)
         page.lines.back().push_back(PagePoint(centreLine[i], settings.site.zone));

@@ -140,9 +140,8 @@ void TMainForm::ApplyElementUpdates(std::vector<netservice::TargetUpdate> update
     // meanwhile comes in with this run's sets.
     if (saved.list != state.elementList) AdoptElementList(saved.list);
     elementStamp_ = FileStamp(file);
-    const auto status =
-        netservice::UpdateStatusText(updates, saved.changed && !saved.saved,
-                                    state.zone.OffsetAt(NowUtc()), NowUtc());
+    const auto status = netservice::UpdateStatusText(updates, saved.changed && !saved.saved,
+                                                     state.zone.OffsetAt(NowUtc()), NowUtc());
     ShowStatus(status.text, status.colour);
     ShowElementAge();
 }
@@ -246,10 +245,10 @@ void TMainForm::ShowElementAge()
     const double days = (NowUtc() - *epoch).TotalDays();
     // Dated after the clock: said as such, never as "less than a day".
     const bool ahead = days <= -1.0;
-    const QString text =
-        ahead         ? QString::fromUtf8("(比现在晚%1天)").arg(int(std::floor(-days)))
-        : days < 1.0 ? QString::fromUtf8("(不到1天)")
-                      : QString::fromStdString("(" + predict::AgeDaysText(days) + "前)");
+    const QString text = ahead ? QString::fromUtf8("(比现在晚%1天)").arg(int(std::floor(-days)))
+                         : days < 1.0
+                             ? QString::fromUtf8("(不到1天)")
+                             : QString::fromStdString("(" + predict::AgeDaysText(days) + "前)");
     Label16->setText(text);
     Label16->setToolTip(QString::fromStdString(predict::AgeToolTip(speed)));
     Label16->setStyleSheet(days > kStaleDays || ahead ? "color: #ff0000;" : "color: #000000;");
