@@ -50,6 +50,17 @@ inline bool MakeTestCertificates(const std::string& openssl, const std::filesyst
                 d + "san.ext"});
 }
 
+// The start of an nginx.conf for one foreground process whose files all stay in the folder
+// d, up to the inside of its http block; the caller adds its servers and the closing brace.
+inline std::string NginxConfHead(const std::string& d)
+{
+    return "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
+           "/error.log;\nevents { worker_connections 32; }\nhttp {\n  access_log off;\n" +
+           "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n" +
+           "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n" +
+           "  scgi_temp_path " + d + "/scgi;\n";
+}
+
 class HttpsNginx {
 public:
     HttpsNginx(const std::string& binary, const std::filesystem::path& dir,
@@ -59,17 +70,7 @@ public:
         port_ = testnet::LoopbackServer::UnusedPort();
         const std::string d = dir.string();
         const std::string conf =
-            "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
-            "/error.log;\nevents { worker_connections 32; }\nhttp {\n  access_log off;\n"
-            "  client_body_temp_path " +
-            d + "/body;\n  proxy_temp_path " + d +
-            "/proxy;\n"
-            "  fastcgi_temp_path " +
-            d + "/fastcgi;\n  uwsgi_temp_path " + d +
-            "/uwsgi;\n"
-            "  scgi_temp_path " +
-            d +
-            "/scgi;\n"
+            NginxConfHead(d) +
             "  server {\n"
             "    listen 127.0.0.1:" +
             std::to_string(port_) +

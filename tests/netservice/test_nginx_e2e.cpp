@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "server/Publish.h"
+#include "tests/netservice/HttpsNginx.h"
 #include "tests/netservice/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +65,7 @@ public:
         site = Replace(site, "root /srv/tiaoqiong;", "root " + root.string() + ";");
         platform::WriteFileAtomic(dir / "site.conf", site);
         const std::string d = dir.string();
-        const std::string conf =
-            "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
-            "/error.log;\nevents { worker_connections 32; }\nhttp {\n  access_log off;\n"
-            "  client_body_temp_path " +
-            d + "/body;\n  proxy_temp_path " + d +
-            "/proxy;\n"
-            "  fastcgi_temp_path " +
-            d + "/fastcgi;\n  uwsgi_temp_path " + d +
-            "/uwsgi;\n"
-            "  scgi_temp_path " +
-            d + "/scgi;\n  include " + d + "/site.conf;\n}\n";
+        const std::string conf = testnet::NginxConfHead(d) + "  include " + d + "/site.conf;\n}\n";
         platform::WriteFileAtomic(dir / "nginx.conf", conf);
         errorLog_ = dir / "error.log";
         std::vector<std::string> argv = {binary,           "-p", d, "-e", errorLog_.string(), "-c",
