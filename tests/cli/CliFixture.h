@@ -46,12 +46,21 @@ protected:
         const auto t0 = std::chrono::steady_clock::now();
         r.code = testproc::Run(args, out, err);
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        r.out = platform::ReadFileBytes(out).value_or("");
-        r.err = platform::ReadFileBytes(err).value_or("");
+        r.out = Lines(platform::ReadFileBytes(out).value_or(""));
+        r.err = Lines(platform::ReadFileBytes(err).value_or(""));
         return r;
     }
 
     std::filesystem::path dir_;
+
+private:
+    // The console's text mode ends lines with CR LF on Windows; the tests read LF lines.
+    static std::string Lines(std::string text)
+    {
+        std::string::size_type at = 0;
+        while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+        return text;
+    }
 };
 
 } // namespace clitest

@@ -204,7 +204,7 @@ TEST_F(CliTest, JsonWhereThereIsDataAndARefusalElsewhere)
         << states.out;
     EXPECT_NE(states.out.find("{\"minutes\":10,"), std::string::npos) << states.out;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"picture", "x.jpg"}, std::vector<std::string>{"download"}}) {
+         {std::vector<std::string>{"ics", "sun", "--out", "x.ics"}, std::vector<std::string>{"download"}}) {
         std::vector<std::string> all = {"--json", "--site", "101.76792,36.63887,2.3"};
         all.insert(all.end(), args.begin(), args.end());
         const Outcome refused = Cli(all);
