@@ -11,9 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,12 +36,28 @@ protected:
     }
 };
 
+// The number after "key": in a JSON text, 1e9 when there is none.
 double JsonNumber(const std::string& json, const std::string& key)
 {
-    std::smatch m;
-    const std::regex re("\"" + key + "\": ?(-?[0-9.]+)");
-    if (!std::regex_search(json, m, re)) return 1e9;
-    return std::stod(m[1]);
+    const std::string name = "\"" + key + "\":";
+    const size_t at = json.find(name);
+    if (at == std::string::npos) return 1e9;
+    const char* start = json.c_str() + at + name.size();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    return end == start ? 1e9 : v;
+}
+
+// The seconds in "clock is S s slow", 1e9 when the text has none.
+double SlowSeconds(const std::string& text)
+{
+    const std::string lead = "clock is ";
+    const size_t at = text.find(lead);
+    if (at == std::string::npos) return 1e9;
+    const char* start = text.c_str() + at + lead.size();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    return end != start && std::string(end).rfind(" s slow", 0) == 0 ? v : 1e9;
 }
 
 uint64_t Read64(const unsigned char* p)
@@ -120,9 +136,7 @@ TEST_F(ClockTest, ServerThreeSecondsAheadGivesPlusThree)
     // In words: a clock behind the server is slow.
     const Outcome text = Cli({"clock", "--server", address});
     ASSERT_EQ(text.code, 0) << text.err;
-    EXPECT_TRUE(std::regex_search(text.out, std::regex("clock is 3\\.0[0-4][0-9]{2} s slow")) ||
-                std::regex_search(text.out, std::regex("clock is 2\\.9[5-9][0-9]{2} s slow")))
-        << text.out;
+    EXPECT_NEAR(SlowSeconds(text.out), 3.0, 0.05) << text.out;
 }
 
 TEST_F(ClockTest, NothingListeningSaysSoWithinTwoSeconds)

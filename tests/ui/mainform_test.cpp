@@ -55,7 +55,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,6 +207,17 @@ protected:
 };
 
 // ---------------------------------------------------------------------------------------
+
+// "10:59:30.55" or "8:41:59.49": a clock to the hundredth. (std::regex is left out: GCC 12
+// warns inside it in the sanitizer builds.)
+namespace {
+bool IsClockHundredths(std::string text)
+{
+    for (char& c : text)
+        if (c >= '0' && c <= '9') c = '9';
+    return text == "9:99:99.99" || text == "99:99:99.99";
+}
+} // namespace
 
 TEST_F(MainFormTest, EachMissingDataFileEndsTheStartWithItsMessage)
 {
@@ -545,10 +555,14 @@ TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
         EXPECT_EQ(form->GridText(r, 1), predict::ClockText(t.middle, shown, 2) + "(" +
                                             predict::ClockText(t.start, shown, 2) + "-" +
                                             predict::ClockText(t.end, shown, 2) + ")");
-        EXPECT_TRUE(std::regex_match(form->GridText(r, 1),
-                                     std::regex(R"(\d+:\d\d:\d\d\.\d\d\(\d+:\d\d:\d\d\.\d\d-)"
-                                                R"(\d+:\d\d:\d\d\.\d\d\))")))
-            << form->GridText(r, 1);
+        const std::string cell = form->GridText(r, 1);
+        const size_t open = cell.find('('), dash = cell.find('-', open);
+        ASSERT_TRUE(open != std::string::npos && dash != std::string::npos && cell.back() == ')')
+            << cell;
+        EXPECT_TRUE(IsClockHundredths(cell.substr(0, open)) &&
+                    IsClockHundredths(cell.substr(open + 1, dash - open - 1)) &&
+                    IsClockHundredths(cell.substr(dash + 1, cell.size() - dash - 2)))
+            << cell;
     }
     ClickRow(1);
     form->Timer1Timer();
@@ -585,8 +599,7 @@ TEST_F(MainFormTest, ChaserLineAndNearbyRadius)
         std::string::npos);
     EXPECT_NE(mappages::AgeNoticeText(mappages::BandsOf(near[0].chaser)).find("时刻误差约±"),
               std::string::npos);
-    EXPECT_TRUE(std::regex_search(form->GridText(1, 1), std::regex(R"(^\d+:\d\d:\d\d\.\d\d$)")))
-        << form->GridText(1, 1);
+    EXPECT_TRUE(IsClockHundredths(form->GridText(1, 1))) << form->GridText(1, 1);
     form->Timer1Timer();
     const auto nearbyLines = lines();
     ASSERT_GE(nearbyLines.size(), 2u);
